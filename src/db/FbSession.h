@@ -1,0 +1,81 @@
+#pragma once
+
+#include "db/Column.h"
+#include "db/Value.h"
+
+#include <ibase.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace envio {
+
+class Connection;
+
+// Collects the text of a client-library status vector: one line per message.
+std::vector<std::string> statusLines(const ISC_STATUS* status);
+
+// Transaction options of a connection, taken from its parameter list when it connects.
+struct TransactionOptions {
+    enum class Isolation { ReadCommitted, RepeatableRead, DirtyRead } isolation = Isolation::ReadCommitted;
+    bool waitOnLocks = true;
+};
+
+// A transaction handle that rolls back when it is dropped without commit.
+class FbTransaction {
+public:
+    FbTransaction() = default;
+    FbTransaction(Connection& owner, isc_db_handle* db, const TransactionOptions& options, bool readOnly);
+    ~FbTransaction();
+    FbTransaction(FbTransaction&& other) noexcept;
+    FbTransaction& operator=(FbTransaction&& other) noexcept;
+
+    isc_tr_handle* handle() { return &handle_; }
+    bool active() const { return handle_ != 0; }
+    void commit();
+    void rollback();
+
+private:
+    Connection* owner_ = nullptr;
+    isc_tr_handle handle_ = 0;
+};
+
+// The attachment behind an open connection, with what the statement layer caches about its tables.
+class FbSession {
+public:
+    FbSession(Connection& owner, const std::string& database, const std::string& user, const std::string& password,
+              const std::string& role, int dialect, TransactionOptions options);
+    ~FbSession();
+    FbSession(const FbSession&) = delete;
+    FbSession& operator=(const FbSession&) = delete;
+
+    Connection& owner() { return owner_; }
+    isc_db_handle* db() { return &db_; }
+    int dialect() const { return dialect_; }
+    const TransactionOptions& options() const { return options_; }
+
+    FbTransaction begin(bool readOnly) { return FbTransaction(owner_, &db_, options_, readOnly); }
+
+    // The transaction of the connection's explicit transaction, when one is open.
+    FbTransaction& explicitTransaction() { return explicit_; }
+
+    struct ColumnMeta {
+        int precision = 0;
+        bool computed = false;
+    };
+    // Declared precision and computed flag of the columns of a table, read once per attachment.
+    const std::map<std::string, ColumnMeta>& relationMeta(const std::string& relation, isc_tr_handle* tr);
+
+private:
+    Connection& owner_;
+    isc_db_handle db_ = 0;
+    int dialect_;
+    TransactionOptions options_;
+    FbTransaction explicit_;
+    std::map<std::string, std::map<std::string, ColumnMeta>> relations_;
+};
+
+} // namespace envio
