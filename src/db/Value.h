@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
-
 #include <cstdint>
 #include <string>
 #include <variant>
