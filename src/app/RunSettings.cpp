@@ -22,6 +22,10 @@ int lockWaitSeconds() {
     return wholeSetting(QStringLiteral("EsperaBloqueo"), 60, 1, 3600);
 }
 
+int networkWaitSeconds() {
+    return wholeSetting(QStringLiteral("EsperaRed"), 30, 1, 3600);
+}
+
 int sendLanes() {
     return wholeSetting(QStringLiteral("Paralelo"), 4, 1, 32);
 }

@@ -11,4 +11,9 @@ int lockWaitSeconds();
 // absent or not a whole number from 1 to 32. With 1 the destinations are served one after another.
 int sendLanes();
 
+// How many seconds a database server may stay silent before it counts as unreachable: the value
+// "EsperaRed" of the same settings file, 30 when absent or not a whole number from 1 to 3600. It bounds the
+// attachment and every later exchange; a statement that may wait on a locked row gets EsperaBloqueo more.
+int networkWaitSeconds();
+
 } // namespace envio

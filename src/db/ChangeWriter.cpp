@@ -74,6 +74,9 @@ int ChangeWriter::write(const std::string& statement, std::vector<Change>& chang
                     throw Error("Record not found or changed by another user");
             } catch (const SilentAbort&) {
                 throw;
+            } catch (const LinkLost&) {
+                // Not the row's fault: the apply ends with the link, and so does whatever was under way.
+                throw;
             } catch (const Error& failure) {
                 UpdateResponse response =
                     failures >= maxErrors ? UpdateResponse::Abort : UpdateResponse::Skip;

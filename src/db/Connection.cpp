@@ -38,8 +38,21 @@ std::string Connection::wordServerText(const std::string& serverText) const {
     return text;
 }
 
-void Connection::raise(const std::string& serverText, long sqlCode, long gdsCode) const {
-    throw DatabaseError(wordServerText(serverText), sqlCode, gdsCode);
+void Connection::raise(const std::string& serverText) const {
+    throw DatabaseError(wordServerText(serverText));
+}
+
+int Connection::seconds(std::string_view parameter, int most) const {
+    const auto text = params_.get(parameter);
+    if (!text)
+        return 0;
+    NumberSyntax integer;
+    integer.blanks = NumberSyntax::Blanks::AtEnds;
+    integer.reading = NumberSyntax::Reading::IntegerOnly;
+    const std::optional<Value> value = parseNumberText(*text, integer);
+    return value && value->asInteger() > 0 && value->asInteger() <= most
+               ? static_cast<int>(value->asInteger())
+               : 0;
 }
 
 void Connection::connect() {
@@ -62,14 +75,8 @@ void Connection::connect() {
         options.isolation = TransactionOptions::Isolation::DirtyRead;
     const auto wait = params_.get("WaitOnLocks");
     options.waitOnLocks = !wait || !equalsIgnoreCase(*wait, "False");
-    if (const auto timeout = params_.get("LockTimeout")) {
-        NumberSyntax integer;
-        integer.blanks = NumberSyntax::Blanks::AtEnds;
-        integer.reading = NumberSyntax::Reading::IntegerOnly;
-        const std::optional<Value> seconds = parseNumberText(*timeout, integer);
-        if (seconds && seconds->asInteger() > 0 && seconds->asInteger() <= 32767)
-            options.lockTimeoutSeconds = static_cast<int>(seconds->asInteger());
-    }
+    options.lockTimeoutSeconds = seconds("LockTimeout", 32767);
+    options.networkWaitSeconds = seconds("NetworkWait", 3600);
 
     attachedTo_ = database;
     try {
@@ -110,53 +117,80 @@ void Connection::dropAttachment() {
 
 namespace {
 
-bool statusHas(const ISC_STATUS* status, std::initializer_list<ISC_STATUS> codes) {
+// The error codes of a status vector, in order.
+std::vector<long> statusCodes(const ISC_STATUS* status) {
+    std::vector<long> codes;
     for (const ISC_STATUS* p = status; p[0] != isc_arg_end;) {
         const ISC_STATUS kind = p[0];
-        if (kind == isc_arg_gds && std::find(codes.begin(), codes.end(), p[1]) != codes.end())
-            return true;
+        if (kind == isc_arg_gds)
+            codes.push_back(static_cast<long>(p[1]));
         p += kind == isc_arg_cstring ? 3 : 2;
     }
-    return false;
+    return codes;
 }
 
-// The host of a remote database location ("host:path", "host/port:path", "inet://host:port/path"); empty
-// for a local one.
-std::string hostOf(const std::string& location) {
-    std::string rest = location;
-    if (const auto scheme = rest.find("://"); scheme != std::string::npos) {
-        rest = rest.substr(scheme + 3);
-        const auto end = rest.find_first_of(":/");
-        return end == std::string::npos ? rest : rest.substr(0, end);
-    }
-    const auto colon = rest.find(':');
-    if (colon == std::string::npos || colon < 2) // a plain path, or a drive letter
-        return {};
-    std::string host = rest.substr(0, colon);
-    if (const auto port = host.find('/'); port != std::string::npos)
-        host.resize(port);
-    return host;
+bool hasAny(const std::vector<long>& codes, std::initializer_list<ISC_STATUS> wanted) {
+    return std::any_of(codes.begin(), codes.end(), [&](long c) {
+        return std::find(wanted.begin(), wanted.end(), static_cast<ISC_STATUS>(c)) != wanted.end();
+    });
 }
+
+const std::initializer_list<ISC_STATUS> kLinkGone{isc_network_error,      isc_net_read_err, isc_net_write_err,
+                                                  isc_lost_db_connection, isc_conn_lost,    isc_att_shutdown,
+                                                  isc_connect_reject};
+const std::initializer_list<ISC_STATUS> kLockWait{isc_lock_timeout, isc_lock_conflict, isc_deadlock,
+                                                  isc_update_conflict};
+// What a server says when the row, not the statement, is at fault.
+const std::initializer_list<ISC_STATUS> kRowRefused{
+    isc_except,       isc_except2,        isc_unique_key_violation,
+    isc_no_dup,       isc_foreign_key,    isc_check_constraint,
+    isc_not_valid,    isc_integ_fail,     isc_primary_key_ref,
+    isc_no_delete,    isc_no_update,      isc_string_truncation,
+    isc_arith_except, isc_read_only_field};
 
 } // namespace
 
-void Connection::raiseStatus(const ISC_STATUS* status) {
+bool DatabaseError::has(long code) const {
+    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
+
+void Connection::raiseStatus(const ISC_STATUS* status, LinkWatch::Slot* attaching) {
     std::vector<std::string> lines = statusLines(status);
-    if (statusHas(status, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
-                           isc_conn_lost, isc_att_shutdown}) &&
-        session_)
+    const std::vector<long> codes = statusCodes(status);
+    const long sqlCode = isc_sqlcode(status);
+    const bool linkGone = hasAny(codes, kLinkGone);
+    if (linkGone && session_)
         lost_ = true;
-    if (statusHas(status, {isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_conn_lost}) &&
-        !statusHas(status, {isc_network_error}))
-        lines.insert(lines.begin(),
-                     "Unable to complete network request to host \"" + hostOf(attachedTo_) + "\".");
-    std::string text;
-    for (const std::string& l : lines) {
-        if (!text.empty())
-            text += "\r\n";
-        text += l;
+    auto text = [&] {
+        std::string joined;
+        for (const std::string& l : lines) {
+            if (!joined.empty())
+                joined += "\r\n";
+            joined += l;
+        }
+        return wordServerText(joined);
+    };
+    const std::string host = hostOf(attachedTo_);
+    LinkWatch::Slot* link = attaching ? attaching : session_ ? session_->link() : nullptr;
+    if (link && link->cut()) {
+        if (session_)
+            lost_ = true;
+        const int seconds = static_cast<int>(link->bound().count());
+        lines = {"Unable to complete network request to host \"" + host + "\".",
+                 "The server did not answer within " + std::to_string(seconds) + " seconds."};
+        throw LinkSilent(text(), host, seconds, sqlCode, codes);
     }
-    raise(text, isc_sqlcode(status), status[1]);
+    if (linkGone) {
+        if (hasAny(codes, {isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_conn_lost}) &&
+            !hasAny(codes, {isc_network_error}))
+            lines.insert(lines.begin(), "Unable to complete network request to host \"" + host + "\".");
+        throw LinkLost(text(), sqlCode, codes);
+    }
+    if (hasAny(codes, kLockWait))
+        throw LockWaitExpired(text(), sqlCode, codes);
+    if (hasAny(codes, kRowRefused))
+        throw RowRefused(text(), sqlCode, codes);
+    throw DatabaseError(text(), sqlCode, codes);
 }
 
 FbSession& Connection::session() {
@@ -245,14 +279,12 @@ std::int64_t Connection::execute(const std::string& sql, const std::vector<Value
     } restore{*this};
     // A statement with parameters is kept prepared; one without is prepared, run and freed.
     auto run = [&](isc_tr_handle* tr) {
-        std::unique_ptr<FbStatement> once;
-        FbStatement* statement = nullptr;
+        std::shared_ptr<FbStatement> statement;
         if (params.empty()) {
-            once = std::make_unique<FbStatement>(s);
-            once->prepare(tr, sql, false);
-            statement = once.get();
+            statement = std::make_shared<FbStatement>(s);
+            statement->prepare(tr, sql, false);
         } else {
-            statement = &s.preparedStatement(tr, sql);
+            statement = s.preparedStatement(tr, sql);
         }
         statement->bind(tr, params);
         statement->execute(tr);

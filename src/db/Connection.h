@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/LinkWatch.h"
 #include "db/ParameterList.h"
 #include "db/Value.h"
 
@@ -32,6 +33,9 @@ public:
     const std::string& name() const { return name_; }
 
     void setParameter(std::string_view name, std::string_view value) { params_.set(name, value); }
+    // What the link watch calls the attachment when it waits on its server (the destination's name, say).
+    void setLinkLabel(std::string label) { linkLabel_ = std::move(label); }
+    const std::string& linkLabel() const { return linkLabel_; }
     const ParameterList& parameters() const { return params_; }
 
     // A connection whose attachment was lost (the server went away, the network failed) stays open for its
@@ -49,6 +53,8 @@ public:
     // the transaction going: one message to the server instead of a commit and a start.
     void commitRetaining();
     bool inTransaction() const { return depth_ > 0; }
+    // Whether the attachment was lost (its link went away, or was cut for silence) and not replaced yet.
+    bool linkLost() const { return lost_; }
     // The explicit transaction in progress will be rolled back by the commit that ends it.
     void setRollbackOnly() {
         if (depth_ > 0)
@@ -72,18 +78,24 @@ public:
     FbSession& session();
     void attachQuery(Query* query);
     void detachQuery(Query* query);
-    [[noreturn]] void raise(const std::string& serverText, long sqlCode = 0, long gdsCode = 0) const;
-    // Raises the failure described by a client-library status vector. A failure that means the attachment is
+    [[noreturn]] void raise(const std::string& serverText) const;
+    // Raises the failure described by a client-library status vector, typed by its error codes (a refused
+    // row, a lock wait that ran out, a lost link, a silent server). A failure that means the attachment is
     // gone marks the connection lost, and one the library words without naming the network gets the
-    // network's line first ("Unable to complete network request to host ...").
-    [[noreturn]] void raiseStatus(const ISC_STATUS* status);
+    // network's line first ("Unable to complete network request to host ..."). When the link watch cut a
+    // silent server's link, the failure says so instead of what the library saw.
+    // `attaching`: the link watch of an attachment still being made.
+    [[noreturn]] void raiseStatus(const ISC_STATUS* status, LinkWatch::Slot* attaching = nullptr);
     std::string wordServerText(const std::string& serverText) const;
 
 private:
     void ensureOpen();
+    // A whole number of seconds from 1 to `most` in the parameter list; 0 when absent or out of range.
+    int seconds(std::string_view parameter, int most) const;
     void dropAttachment();
 
     std::string name_;
+    std::string linkLabel_;
     ParameterList params_;
     ErrorStyle style_;
     State state_ = State::Closed;

@@ -8,6 +8,8 @@
 
 namespace envio {
 
+void linkSocketHook();
+
 std::vector<std::string> statusLines(const ISC_STATUS* status) {
     std::vector<std::string> lines;
     const ISC_STATUS* p = status;
@@ -25,9 +27,9 @@ namespace {
 
 } // namespace
 
-FbTransaction::FbTransaction(Connection& owner, isc_db_handle* db, const TransactionOptions& options,
-                             bool readOnly)
-    : owner_(&owner) {
+FbTransaction::FbTransaction(Connection& owner, isc_db_handle* db, LinkWatch::Slot* link,
+                             const TransactionOptions& options, bool readOnly)
+    : owner_(&owner), link_(link) {
     std::vector<char> tpb{isc_tpb_version3, readOnly ? char(isc_tpb_read) : char(isc_tpb_write)};
     switch (options.isolation) {
     case TransactionOptions::Isolation::RepeatableRead:
@@ -48,6 +50,7 @@ FbTransaction::FbTransaction(Connection& owner, isc_db_handle* db, const Transac
             tpb.push_back(static_cast<char>((options.lockTimeoutSeconds >> shift) & 0xFF));
     }
     ISC_STATUS_ARRAY status{};
+    const LinkWatch::Exchange exchange(link_);
     if (isc_start_transaction(status, &handle_, 1, db, static_cast<unsigned short>(tpb.size()), tpb.data())) {
         handle_ = 0;
         raiseStatus(owner, status);
@@ -55,33 +58,41 @@ FbTransaction::FbTransaction(Connection& owner, isc_db_handle* db, const Transac
 }
 
 FbTransaction::~FbTransaction() {
-    if (handle_) {
-        ISC_STATUS_ARRAY status{};
-        isc_rollback_transaction(status, &handle_);
-    }
+    rollbackQuietly();
 }
 
-FbTransaction::FbTransaction(FbTransaction&& other) noexcept : owner_(other.owner_), handle_(other.handle_) {
+FbTransaction::FbTransaction(FbTransaction&& other) noexcept
+    : owner_(other.owner_), link_(other.link_), handle_(other.handle_) {
     other.handle_ = 0;
 }
 
 FbTransaction& FbTransaction::operator=(FbTransaction&& other) noexcept {
     if (this != &other) {
-        if (handle_) {
-            ISC_STATUS_ARRAY status{};
-            isc_rollback_transaction(status, &handle_);
-        }
+        rollbackQuietly();
         owner_ = other.owner_;
+        link_ = other.link_;
         handle_ = other.handle_;
         other.handle_ = 0;
     }
     return *this;
 }
 
+// A transaction dropped without its end: whatever it did is undone, and a failure to say so to a server
+// that went away changes nothing (the server undoes it when it finds the attachment gone).
+void FbTransaction::rollbackQuietly() {
+    if (!handle_)
+        return;
+    ISC_STATUS_ARRAY status{};
+    const LinkWatch::Exchange exchange(link_);
+    if (isc_rollback_transaction(status, &handle_))
+        handle_ = 0;
+}
+
 void FbTransaction::commit() {
     if (!handle_)
         return;
     ISC_STATUS_ARRAY status{};
+    const LinkWatch::Exchange exchange(link_);
     if (isc_commit_transaction(status, &handle_))
         raiseStatus(*owner_, status);
     handle_ = 0;
@@ -89,12 +100,14 @@ void FbTransaction::commit() {
 
 void FbTransaction::commitRetaining() {
     ISC_STATUS_ARRAY status{};
+    const LinkWatch::Exchange exchange(link_);
     if (handle_ && isc_commit_retaining(status, &handle_))
         raiseStatus(*owner_, status);
 }
 
 void FbTransaction::rollbackRetaining() {
     ISC_STATUS_ARRAY status{};
+    const LinkWatch::Exchange exchange(link_);
     if (handle_ && isc_rollback_retaining(status, &handle_))
         raiseStatus(*owner_, status);
 }
@@ -103,6 +116,7 @@ void FbTransaction::rollback() {
     if (!handle_)
         return;
     ISC_STATUS_ARRAY status{};
+    const LinkWatch::Exchange exchange(link_);
     if (isc_rollback_transaction(status, &handle_)) {
         // A rollback that fails (the attachment is gone) still leaves nothing to finish here.
         handle_ = 0;
@@ -122,10 +136,31 @@ void addString(std::vector<char>& dpb, char item, const std::string& value) {
 
 } // namespace
 
+std::string hostOf(const std::string& location) {
+    std::string rest = location;
+    if (const auto scheme = rest.find("://"); scheme != std::string::npos) {
+        rest = rest.substr(scheme + 3);
+        const auto end = rest.find_first_of(":/");
+        return end == std::string::npos ? rest : rest.substr(0, end);
+    }
+    const auto colon = rest.find(':');
+    if (colon == std::string::npos || colon < 2) // a plain path, or a drive letter
+        return {};
+    std::string host = rest.substr(0, colon);
+    if (const auto port = host.find('/'); port != std::string::npos)
+        host.resize(port);
+    return host;
+}
+
 FbSession::FbSession(Connection& owner, const std::string& database, const std::string& user,
                      const std::string& password, const std::string& role, int dialect,
                      TransactionOptions options)
     : owner_(owner), dialect_(dialect), options_(options) {
+    linkSocketHook();
+    const std::string host = hostOf(database);
+    if (!host.empty() && options_.networkWaitSeconds > 0)
+        link_ = std::make_unique<LinkWatch::Slot>(owner.linkLabel().empty() ? host : owner.linkLabel(),
+                                                  std::chrono::seconds(options_.networkWaitSeconds));
     // Texts of the program are code-page bytes; the client library takes the strings of an attachment in
     // UTF-8 when told so, whatever the locale of the process (a user name with "ñ" must still log in).
     auto utf8 = [](const std::string& bytes) { return fromAnsi(bytes).toUtf8().toStdString(); };
@@ -141,34 +176,52 @@ FbSession::FbSession(Connection& owner, const std::string& database, const std::
     dpb.push_back(isc_dpb_sql_dialect);
     dpb.push_back(1);
     dpb.push_back(static_cast<char>(dialect));
+    if (link_) // the client's own bound on a server that accepts and never says a word
+        addString(dpb, isc_dpb_config, "ConnectionTimeout=" + std::to_string(options_.networkWaitSeconds));
     ISC_STATUS_ARRAY status{};
     const std::string location = utf8(database);
-    if (isc_attach_database(status, static_cast<short>(location.size()), location.c_str(), &db_,
-                            static_cast<short>(dpb.size()), dpb.data())) {
-        db_ = 0;
-        raiseStatus(owner, status);
+    ISC_STATUS failed = 0;
+    {
+        const LinkWatch::Attaching attaching(link_.get());
+        const LinkWatch::Exchange exchange(link_.get());
+        failed = isc_attach_database(status, static_cast<short>(location.size()), location.c_str(), &db_,
+                                     static_cast<short>(dpb.size()), dpb.data());
     }
+    if (failed) {
+        db_ = 0;
+        owner.raiseStatus(status, link_.get());
+    }
+    if (link_)
+        link_->setHandle(db_);
 }
 
 FbSession::~FbSession() {
+    const LinkWatch::Exchange exchange(link_.get());
     prepared_.clear();
     ISC_STATUS_ARRAY status{};
     if (explicit_.active())
         isc_rollback_transaction(status, explicit_.handle());
     if (db_)
         isc_detach_database(status, &db_);
+    if (link_)
+        link_->setHandle(0);
 }
 
-FbStatement& FbSession::preparedStatement(isc_tr_handle* tr, const std::string& sql, bool withMetadata) {
+std::chrono::seconds FbSession::lockWait() const {
+    return std::chrono::seconds(options_.waitOnLocks ? options_.lockTimeoutSeconds : 0);
+}
+
+std::shared_ptr<FbStatement> FbSession::preparedStatement(isc_tr_handle* tr, const std::string& sql,
+                                                          bool withMetadata) {
     constexpr std::size_t kMostStatements = 64;
     const std::string key = (withMetadata ? "M" : "-") + sql;
     if (auto it = prepared_.find(key); it != prepared_.end())
-        return *it->second;
+        return it->second;
     if (prepared_.size() >= kMostStatements)
-        prepared_.clear();
-    auto statement = std::make_unique<FbStatement>(*this);
+        std::erase_if(prepared_, [](const auto& entry) { return entry.second.use_count() == 1; });
+    auto statement = std::make_shared<FbStatement>(*this);
     statement->prepare(tr, sql, withMetadata);
-    return *prepared_.emplace(key, std::move(statement)).first->second;
+    return prepared_.emplace(key, std::move(statement)).first->second;
 }
 
 const std::map<std::string, FbSession::ColumnMeta>& FbSession::relationMeta(const std::string& relation,

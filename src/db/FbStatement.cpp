@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace envio {
 
@@ -35,6 +36,7 @@ public:
         ISC_QUAD blobId = id;
         isc_blob_handle blob = 0;
         ISC_STATUS_ARRAY status{};
+        const LinkWatch::Exchange exchange(session_.link());
         if (isc_open_blob2(status, session_.db(), tr_, &blob, &blobId, 0, nullptr))
             session_.owner().raiseStatus(status);
         std::string content;
@@ -60,6 +62,7 @@ public:
         ISC_QUAD id{};
         isc_blob_handle blob = 0;
         ISC_STATUS_ARRAY status{};
+        const LinkWatch::Exchange exchange(session_.link());
         if (isc_create_blob2(status, session_.db(), tr_, &blob, &id, 0, nullptr))
             session_.owner().raiseStatus(status);
         std::size_t pos = 0;
@@ -96,6 +99,7 @@ struct FbStatement::Buffers {
 
 FbStatement::FbStatement(FbSession& session) : session_(session), buffers_(std::make_unique<Buffers>()) {
     ISC_STATUS_ARRAY status{};
+    const LinkWatch::Exchange exchange(session_.link());
     if (isc_dsql_allocate_statement(status, session_.db(), &handle_))
         fail(status);
 }
@@ -103,6 +107,7 @@ FbStatement::FbStatement(FbSession& session) : session_(session), buffers_(std::
 FbStatement::~FbStatement() {
     if (handle_) {
         ISC_STATUS_ARRAY status{};
+        const LinkWatch::Exchange exchange(session_.link());
         isc_dsql_free_statement(status, &handle_, DSQL_drop);
     }
 }
@@ -113,6 +118,7 @@ void FbStatement::fail(const ISC_STATUS* status) const {
 
 void FbStatement::prepare(isc_tr_handle* tr, const std::string& sql, bool withMetadata) {
     ISC_STATUS_ARRAY status{};
+    std::optional<LinkWatch::Exchange> exchange(std::in_place, session_.link());
     buffers_->out = makeSqlda(20);
     if (isc_dsql_prepare(status, tr, &handle_, 0, sql.c_str(),
                          static_cast<unsigned short>(session_.dialect()), buffers_->out.get()))
@@ -141,6 +147,7 @@ void FbStatement::prepare(isc_tr_handle* tr, const std::string& sql, bool withMe
         type = static_cast<int>(isc_vax_integer(info + 3, len));
     }
     returnsRows_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+    exchange.reset();
     describeColumns(tr, withMetadata);
 }
 
@@ -217,6 +224,8 @@ void FbStatement::bind(isc_tr_handle* tr, const std::vector<Value>& params) {
 
 void FbStatement::execute(isc_tr_handle* tr) {
     ISC_STATUS_ARRAY status{};
+    // A statement may wait for a row another transaction holds: that wait is bounded by the server.
+    const LinkWatch::Exchange exchange(session_.link(), session_.lockWait());
     XSQLDA* in = buffers_->in->sqld > 0 ? buffers_->in.get() : nullptr;
     if (returnsRows_) {
         if (isc_dsql_execute(status, tr, &handle_, 1, in))
@@ -233,7 +242,9 @@ bool FbStatement::fetch(isc_tr_handle* tr, std::vector<Value>& row) {
     if (!cursorOpen_)
         return false;
     ISC_STATUS_ARRAY status{};
+    std::optional<LinkWatch::Exchange> exchange(std::in_place, session_.link());
     const ISC_STATUS rc = isc_dsql_fetch(status, &handle_, 1, buffers_->out.get());
+    exchange.reset();
     if (rc == 100) {
         closeCursor();
         return false;
@@ -256,6 +267,7 @@ std::int64_t FbStatement::rowsAffected() {
     ISC_STATUS_ARRAY status{};
     char item = isc_info_sql_records;
     char info[64]{};
+    const LinkWatch::Exchange exchange(session_.link());
     if (isc_dsql_sql_info(status, &handle_, 1, &item, sizeof info, info))
         fail(status);
     if (info[0] != isc_info_sql_records)
@@ -280,6 +292,7 @@ void FbStatement::closeCursor() {
         return;
     cursorOpen_ = false;
     ISC_STATUS_ARRAY status{};
+    const LinkWatch::Exchange exchange(session_.link());
     isc_dsql_free_statement(status, &handle_, DSQL_close);
 }
 

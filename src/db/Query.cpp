@@ -112,11 +112,12 @@ void Query::open() {
             tr = transaction_->handle();
         }
         if (params_.empty()) {
-            ownStatement_ = std::make_unique<FbStatement>(session);
-            ownStatement_->prepare(tr, text());
-            statement_ = ownStatement_.get();
+            statement_ = std::make_shared<FbStatement>(session);
+            statement_->prepare(tr, text());
+            kept_ = false;
         } else {
-            statement_ = &session.preparedStatement(tr, text(), true);
+            statement_ = session.preparedStatement(tr, text(), true);
+            kept_ = true;
             statement_->bind(tr, params_);
         }
         columns_ = statement_->columns();
@@ -144,10 +145,9 @@ void Query::close() {
     eof_ = true;
     fields_.clear();
     row_.clear();
-    if (statement_ && statement_ != ownStatement_.get())
+    if (statement_ && kept_)
         statement_->closeCursor(); // the prepared statement stays with the attachment
-    statement_ = nullptr;
-    ownStatement_.reset();
+    statement_.reset();
     if (transaction_) {
         auto tr = std::move(transaction_);
         tr->commit();

@@ -68,8 +68,9 @@ private:
     Connection& connection_;
     std::vector<std::string> lines_;
     std::unique_ptr<FbTransaction> transaction_;
-    std::unique_ptr<FbStatement> ownStatement_;
-    FbStatement* statement_ = nullptr; // the own one, or one the attachment keeps prepared
+    // The query's own statement, or one the attachment keeps prepared (kept_), held while the query reads.
+    std::shared_ptr<FbStatement> statement_;
+    bool kept_ = false;
     std::vector<Value> params_;
     std::vector<Column> columns_;
     std::vector<std::unique_ptr<Field>> fields_;

@@ -1,5 +1,6 @@
 #include "replication/Appliers.h"
 
+#include "db/Error.h"
 #include "db/Query.h"
 #include "db/SqlLiteral.h"
 #include "db/StagedDataset.h"
@@ -126,11 +127,22 @@ bool postAndApply(StagedDataset& dest) {
     return dest.applyUpdates(0) != 0;
 }
 
-void runDelete(StagedDataset& dest, const std::string& statement) {
+// A delete the destination refuses (a trigger, a reference, a held row) is captured like a refused write and
+// leaves the event pending; a statement the destination cannot run at all abandons the run.
+bool runDelete(const ApplyTarget& t, const std::string& statement) {
+    StagedDataset& dest = t.destination;
     dest.close();
     dest.setCommandText(statement);
-    dest.execute();
+    try {
+        dest.execute();
+    } catch (const RowRefused& refused) {
+        dest.close();
+        if (t.deleteRefused)
+            t.deleteRefused(refused);
+        return true;
+    }
     dest.close();
+    return false;
 }
 
 // Types 101, 126, 1125 and 1126: the first origin row, copied into the first destination row or a new one.
@@ -172,7 +184,9 @@ bool copyEveryRow(const ApplyTarget& t, const std::string& originSelect,
 
 } // namespace
 
-bool applyEvent(const ApplyTarget& t) {
+namespace {
+
+bool refusedRows(const ApplyTarget& t) {
     const ReplicationEvent& ev = t.event;
     const std::string code = sqlTextLiteral(ev.code);
     const std::string& id = ev.document;
@@ -191,9 +205,8 @@ bool applyEvent(const ApplyTarget& t) {
             [&] { copyByName(t.origin, t.destination, kArticleColumns); });
     case ArticlePriceEvent:
         if (action == EventAction::Delete) {
-            runDelete(t.destination,
-                      "DELETE from PRECIOS_ARTICULO where arti_cod = " + code + " and lipr_cod = " + id);
-            return false;
+            return runDelete(t, "DELETE from PRECIOS_ARTICULO where arti_cod = " + code +
+                                    " and lipr_cod = " + id);
         }
         return copyFirstRow(
             t, "select * from PRECIOS_ARTICULO where arti_cod = " + code + " and lipr_cod = " + id,
@@ -204,8 +217,7 @@ bool applyEvent(const ApplyTarget& t) {
             [&] { copyByName(t.origin, t.destination, kPriceColumns); });
     case FuturePriceListEvent:
         if (action == EventAction::Delete) {
-            runDelete(t.destination, "DELETE from PRECIOS_FUTUROS where PRFU_ID = " + id);
-            return false;
+            return runDelete(t, "DELETE from PRECIOS_FUTUROS where PRFU_ID = " + id);
         }
         return copyFirstRow(
             t, "select * from PRECIOS_FUTUROS where PRFU_ID = " + id,
@@ -215,9 +227,8 @@ bool applyEvent(const ApplyTarget& t) {
             [&] { copyByPosition(t.origin, t.destination); });
     case FuturePriceLineEvent:
         if (action == EventAction::Delete) {
-            runDelete(t.destination, "DELETE from PRECIOS_FUTUROS_ARTICULOS where arti_cod = " + code +
-                                         " and prfu_id = " + id);
-            return false;
+            return runDelete(t, "DELETE from PRECIOS_FUTUROS_ARTICULOS where arti_cod = " + code +
+                                    " and prfu_id = " + id);
         }
         return copyFirstRow(
             t, "select * from PRECIOS_FUTUROS_ARTICULOS where arti_cod = " + code + " and prfu_id = " + id,
@@ -229,16 +240,14 @@ bool applyEvent(const ApplyTarget& t) {
             [&] { copyByPosition(t.origin, t.destination); });
     case DiscountEvent:
         if (action == EventAction::Delete) {
-            runDelete(t.destination, "DELETE from DESCUENTOS_PRECIOS where DCTP_ID = " + id);
-            return false;
+            return runDelete(t, "DELETE from DESCUENTOS_PRECIOS where DCTP_ID = " + id);
         }
         return copyEveryRow(t, "select * from DESCUENTOS_PRECIOS where DCTP_ID = " + id,
                             {"SELECT * from DESCUENTOS_PRECIOS where DCTP_ID = ?", {idValue(id)}});
     case DiscountLineEvent:
         if (action == EventAction::Delete) {
-            runDelete(t.destination,
-                      "DELETE from DESCUENTOS_PRECIOS_DET where DCTP_ID = " + id + " AND ARTI_COD = " + code);
-            return false;
+            return runDelete(t, "DELETE from DESCUENTOS_PRECIOS_DET where DCTP_ID = " + id +
+                                    " AND ARTI_COD = " + code);
         }
         return copyEveryRow(
             t, "select * from DESCUENTOS_PRECIOS_DET where DCTP_ID = " + id + " AND ARTI_COD = " + code,
@@ -247,6 +256,12 @@ bool applyEvent(const ApplyTarget& t) {
     default:
         return false;
     }
+}
+
+} // namespace
+
+ApplyOutcome applyEvent(const ApplyTarget& t) {
+    return refusedRows(t) ? ApplyOutcome::Refused : ApplyOutcome::Applied;
 }
 
 const std::vector<std::string>& appliedTables() {

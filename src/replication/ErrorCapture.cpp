@@ -1,7 +1,5 @@
 #include "replication/ErrorCapture.h"
 
-#include "app/Dialogs.h"
-#include "base/AnsiCodec.h"
 #include "db/Query.h"
 #include "db/SqlLiteral.h"
 #include "replication/Journal.h"
@@ -63,7 +61,7 @@ std::string clientFailureText(const std::string& message, StagedDataset& rows) {
 
 } // namespace
 
-ErrorCapture::ErrorCapture(Query& note) : note_(note) {}
+ErrorCapture::ErrorCapture(Query& note, JournalWriter& journal) : note_(note), journal_(journal) {}
 
 void ErrorCapture::bind(const std::vector<Provider*>& providers,
                         const std::vector<StagedDataset*>& datasets) {
@@ -91,7 +89,7 @@ void ErrorCapture::handleError(Provider* sender, StagedDataset* rows, const Erro
                                UpdateResponse& response) {
     response = UpdateResponse::Abort;
     const std::string message = failure.what();
-    archivo_errores(message);
+    journal_.error(message);
     std::string box = withoutLast(message);
     if (rows) {
         // The note goes to the event a running send run is applying; a failure elsewhere marks no event.
@@ -106,8 +104,8 @@ void ErrorCapture::handleError(Provider* sender, StagedDataset* rows, const Erro
         if (!sender)
             box = clientFailureText(message, *rows);
     }
-    dialogs().beep();
-    dialogs().error(fromAnsi(box));
+    if (listener_)
+        listener_(CapturedFailure{message, box});
 }
 
 } // namespace envio

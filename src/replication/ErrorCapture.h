@@ -3,21 +3,37 @@
 #include "db/Provider.h"
 #include "db/StagedDataset.h"
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace envio {
 
+class JournalWriter;
 class Query;
 
+// A failure the capture took: the message as journaled and noted, and the text the operator is shown.
+struct CapturedFailure {
+    std::string message;
+    std::string boxText;
+};
+
 // Captures the failures of writes through staged datasets instead of leaving them to the application-wide
-// handler: a line in the error journal, the message in RPEV_ERROR of the event being applied, then the beep
-// and an error box for the operator. A failure while a row is put into a staged dataset then ends the running
-// action silently; a row the database refuses while changes are applied is reported by the apply's count.
+// handler: a line in the error journal, the message in RPEV_ERROR of the event being applied, then the
+// failure handed to whoever tells the operator (the beep and the error box). A failure while a row is put
+// into a staged dataset then ends the running action silently; a row the database refuses while changes are
+// applied is reported by the apply's count.
 class ErrorCapture {
 public:
-    // The note statement runs through `note`, a query of the capture's own on the origin connection.
-    explicit ErrorCapture(Query& note);
+    using Listener = std::function<void(const CapturedFailure&)>;
+
+    // The note statement runs through `note`, a query of the capture's own on the origin connection; the
+    // journal lines go to `journal` (not owned).
+    ErrorCapture(Query& note, JournalWriter& journal);
+
+    // Who tells the operator; nobody until one is set.
+    void setListener(Listener listener) { listener_ = std::move(listener); }
 
     // Binds the capture to these providers (update errors) and staged datasets (edit, post and delete
     // errors). Binding again replaces the same handlers.
@@ -35,6 +51,8 @@ public:
 
 private:
     Query& note_;
+    JournalWriter& journal_;
+    Listener listener_;
     std::optional<long long> currentEvent_;
 };
 

@@ -2,20 +2,6 @@
 
 namespace envio {
 
-bool isReplicatedType(long long type) {
-    switch (type) {
-    case ArticleEvent:
-    case ArticlePriceEvent:
-    case FuturePriceListEvent:
-    case FuturePriceLineEvent:
-    case DiscountEvent:
-    case DiscountLineEvent:
-        return true;
-    default:
-        return false;
-    }
-}
-
 EventAction actionFor(long long type, const std::string& letter) {
     switch (type) {
     case ArticleEvent:

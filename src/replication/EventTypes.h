@@ -16,8 +16,6 @@ enum EventType : int {
     DiscountLineEvent = 2291,    // DESCUENTOS_PRECIOS_DET
 };
 
-bool isReplicatedType(long long type);
-
 // What an event's operation letter asks of its applier.
 enum class EventAction { Copy, Delete, PassOver };
 EventAction actionFor(long long type, const std::string& letter);

@@ -1,34 +1,46 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace envio {
 
 // The audit journal "TARNELO.TXT" and the error journal "errortarnelo.txt" in the installation directory.
-// Each call appends one line: the regional short date, the regional long time, then the fields, separated by
-// commas and ended by CR LF. Fields are code-page bytes and are written exactly as given (commas and line
-// breaks included). A line that cannot be written is lost without a word: journaling never fails towards
-// the caller.
+// A line is the regional short date, the regional long time, then the fields, separated by commas and ended
+// by CR LF. Fields are code-page bytes and are written exactly as given (commas and line breaks included).
+// A line that cannot be written is lost without a word: journaling never fails towards the caller.
+
+// One line, ready to be appended: the journal it goes to (the installation directory looked up afresh, with
+// nobody told when it is not stored: directoryMissing says so) and its bytes.
+struct JournalLine {
+    std::string path;
+    std::string bytes;
+    bool directoryMissing = false;
+};
+JournalLine auditLine(const std::string& first, const std::string& second, const std::string& third);
+JournalLine errorLine(const std::string& text);
+
+// Appends bytes to a journal whole or not at all; with `durable` they are on disk when it returns.
+void appendToJournal(const std::string& path, const std::string& bytes, bool durable = false);
+
+// Appends one line at once; a missing installation directory is told to the operator, line by line.
 void archivo_auditoria(const std::string& first, const std::string& second, const std::string& third);
 void archivo_errores(const std::string& text);
 
-// While alive, the journal lines of the thread that made it are held back, and written when it ends: all the
-// lines of each journal together, so that no line another thread writes meanwhile comes between them.
-class JournalBlock {
+// Where the lines of whoever holds one go.
+class JournalWriter {
 public:
-    JournalBlock();
-    ~JournalBlock();
-    JournalBlock(const JournalBlock&) = delete;
-    JournalBlock& operator=(const JournalBlock&) = delete;
+    virtual ~JournalWriter() = default;
+    virtual void audit(const std::string& first, const std::string& second, const std::string& third) = 0;
+    virtual void error(const std::string& text) = 0;
+};
 
-    // Held lines: the journal's file name and the whole line.
-    void hold(std::string file, std::string line);
-
-private:
-    std::vector<std::pair<std::string, std::string>> lines_;
-    JournalBlock* previous_;
+// Lines written at once, as archivo_auditoria and archivo_errores write them.
+class DirectJournal : public JournalWriter {
+public:
+    void audit(const std::string& first, const std::string& second, const std::string& third) override {
+        archivo_auditoria(first, second, third);
+    }
+    void error(const std::string& text) override { archivo_errores(text); }
 };
 
 } // namespace envio

@@ -17,4 +17,26 @@ std::string busyText(const char* action, bool pluralObject) {
            ansi(" mientras se envía información; espere a que termine el envío.");
 }
 
+std::string unreachableText(const std::string& location) {
+    return ansi("No se pudo entablar conexión con la BD ") + location;
+}
+
+std::string silentServerText(const std::string& location, const std::string& host, int seconds) {
+    return unreachableText(location) + ansi(": el servidor ") + host + ansi(" no respondió en ") +
+           std::to_string(seconds) + " segundos";
+}
+
+std::string linkLostText(const std::string& location, const std::string& serverText) {
+    return ansi("Se perdió la conexión con la BD ") + location + ansi(" durante el envío: ") + serverText;
+}
+
+std::string originLostText(const std::string& serverText) {
+    return ansi("Se perdió la conexión con la base de datos origen; el envío se abandonó. ") + serverText;
+}
+
+std::string originSilentText(const std::string& host, int seconds) {
+    return ansi("El servidor de la base de datos origen (") + host + ansi(") no respondió en ") +
+           std::to_string(seconds) + ansi(" segundos; el envío se abandonó.");
+}
+
 } // namespace envio

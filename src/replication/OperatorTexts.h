@@ -12,4 +12,12 @@ std::string notConnectedText(const char* action = "enviar");
 // object ("abrir los eventos pendientes") the verb agrees: "No se pueden abrir...".
 std::string busyText(const char* action, bool pluralObject = false);
 
+// Error journal lines of a destination given up for the run, `location` its database location.
+std::string unreachableText(const std::string& location);
+std::string silentServerText(const std::string& location, const std::string& host, int seconds);
+std::string linkLostText(const std::string& location, const std::string& serverText);
+// The run abandoned because the origin's link was lost or its server went silent.
+std::string originLostText(const std::string& serverText);
+std::string originSilentText(const std::string& host, int seconds);
+
 } // namespace envio

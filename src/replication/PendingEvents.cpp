@@ -1,7 +1,5 @@
 #include "replication/PendingEvents.h"
 
-#include "app/Dialogs.h"
-#include "base/AnsiCodec.h"
 #include "replication/EventFields.h"
 #include "replication/ReplicationSession.h"
 
@@ -27,14 +25,12 @@ void PendingEvents::open() {
     list_.open();
 }
 
-bool PendingEvents::deleteCurrent() {
+bool PendingEvents::deleteCurrent(const std::function<bool(const std::string& code)>& confirm) {
     const std::string id = list_.isOpen() ? list_.fieldByName("RPEV_ID").AsString() : std::string();
     if (id.empty())
         return false;
     const std::string code = list_.fieldByName("RPEV_CODIGO").AsString();
-    if (!dialogs().confirm(QStringLiteral("Confirm"),
-                           QStringLiteral("Esta seguro de borrar el evento para el documento ") +
-                               fromAnsi(code) + QStringLiteral("?")))
+    if (!confirm(code))
         return false;
     deleteCarrier_.close();
     deleteCarrier_.setCommandText("DELETE FROM REPLICA_EVENTOS WHERE RPEV_ID = " + id);

@@ -3,6 +3,9 @@
 #include "db/Provider.h"
 #include "db/StagedDataset.h"
 
+#include <functional>
+#include <string>
+
 namespace envio {
 
 class ReplicationSession;
@@ -21,9 +24,10 @@ public:
 
     // Binds the error capture and reads the list (the window's activation).
     void open();
-    // "Borrar": asks for confirmation, deletes the current event and reads the list again, keeping the
-    // ordinal position. Returns false when nothing was deleted (empty list, or the operator said no).
-    bool deleteCurrent();
+    // "Borrar": asks `confirm` about the current event's code, deletes the event and reads the list again,
+    // keeping the ordinal position. Returns false when nothing was deleted (empty list, or the answer was
+    // no).
+    bool deleteCurrent(const std::function<bool(const std::string& code)>& confirm);
 
 private:
     ReplicationSession& session_;

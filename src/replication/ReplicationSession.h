@@ -6,24 +6,17 @@
 #include "db/Query.h"
 #include "db/StagedDataset.h"
 #include "replication/ErrorCapture.h"
+#include "replication/Journal.h"
 
 #include <string>
 #include <vector>
 
 namespace envio {
 
-// The user name and password for the destination databases, read from CONFIGURACION at the start of every
-// send run.
-struct ReplicationCredentials {
-    std::string user;
-    std::string password;
-};
-
 // The database objects of the operator's main window, without the window: the three connections that live as
-// long as the process, the queries and staged datasets over them, the login state and the replication
-// credentials. Each object carries its runtime name ("DBEnvio", "Qcopiades", "CEventos", ...), which is what
-// failures and traces name. The error capture is bound to the session's providers and staged datasets as soon
-// as they exist.
+// long as the process, the queries and staged datasets over them, and the login state. Each object carries
+// its runtime name ("DBEnvio", "Creplicac", ...), which is what failures and traces name. The error capture
+// is bound to the destination list as soon as it exists; a send run works on attachments of its own.
 class ReplicationSession {
 public:
     ReplicationSession();
@@ -35,10 +28,6 @@ public:
     Connection& destination() { return destinationDb_; } // the destination being sent to
     Connection& general() { return generalDb_; }         // the general database of the login
 
-    Query& originReader() { return originReader_; } // origin rows of the appliers, and the stamp
-    StagedDataset& events() { return events_; }     // pending events of the current destination
-    StagedDataset& settingsReader() { return settingsReader_; }
-    StagedDataset& destinationRows() { return destinationRows_; }
     StagedDataset& destinationList() { return destinationList_; }
     StagedDataset& companies() { return companies_; }
 
@@ -50,7 +39,6 @@ public:
     ErrorCapture& errorCapture() { return errorCapture_; }
 
     LoginState& loginState() { return loginState_; }
-    ReplicationCredentials& credentials() { return credentials_; }
 
     // Whether a send run is in progress: nothing may change the origin connection or the destination list
     // under it.
@@ -62,20 +50,7 @@ private:
     Connection destinationDb_;
     Connection generalDb_;
 
-    Query originReader_;
     Query errorNote_;
-
-    Query eventsQuery_;
-    Provider eventsProvider_;
-    StagedDataset events_;
-
-    Query settingsQuery_;
-    Provider settingsProvider_;
-    StagedDataset settingsReader_;
-
-    Query destinationQuery_;
-    Provider destinationProvider_;
-    StagedDataset destinationRows_;
 
     Query destinationListQuery_;
     Provider destinationListProvider_;
@@ -89,9 +64,9 @@ private:
     Query typeNamesQuery_;
     Query pendingDeleteQuery_;
 
+    DirectJournal journal_;
     ErrorCapture errorCapture_;
     LoginState loginState_;
-    ReplicationCredentials credentials_;
     bool sendInProgress_ = false;
 };
 

@@ -1,18 +1,16 @@
 #include "replication/SendLane.h"
 
-#include "app/Dialogs.h"
-#include "app/LastFailureDialogs.h"
 #include "app/StopRequest.h"
-#include "base/AnsiCodec.h"
-#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/FbSession.h"
 #include "db/SqlLiteral.h"
 #include "replication/Appliers.h"
 #include "replication/EventFields.h"
-#include "replication/EventTypes.h"
-#include "replication/Journal.h"
+#include "replication/OperatorTexts.h"
 #include "replication/ReplicationEvent.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace envio {
 
@@ -38,132 +36,174 @@ std::string stampStatement(long long eventId) {
            "' where RPEV_ID = " + std::to_string(eventId);
 }
 
-// Passes the boxes of a destination on to the thread's, keeping the text of the last failure for its summary.
-class LastFailure {
-public:
-    explicit LastFailure(std::string& last) : recorder_(dialogs(), last), scope_(recorder_) {}
-
-private:
-    LastFailureDialogs recorder_;
-    ThreadDialogs scope_;
-};
-
-// Leaves no event current for the capture, whatever way the apply ends.
-class CurrentEvent {
-public:
-    CurrentEvent(ErrorCapture& capture, long long id) : capture_(capture) { capture_.setCurrentEvent(id); }
-    ~CurrentEvent() { capture_.setCurrentEvent(std::nullopt); }
-    CurrentEvent(const CurrentEvent&) = delete;
-    CurrentEvent& operator=(const CurrentEvent&) = delete;
-
-private:
-    ErrorCapture& capture_;
-};
+// The failure that abandons the run when the origin's link is lost or its server goes silent.
+[[noreturn]] void abandonForOrigin(const LinkLost& failure) {
+    if (const auto* silent = dynamic_cast<const LinkSilent*>(&failure))
+        throw OperatorError(originSilentText(silent->host(), silent->seconds()));
+    throw OperatorError(originLostText(failure.what()));
+}
 
 } // namespace
 
-SendLane::SendLane(Connection& origin, Connection& destination)
-    : destination_(destination), originReader_("Qcopiades", origin), errorNote_("QNotaError", origin),
-      eventsQuery_("QEventos", origin), eventsProvider_("PEventos", eventsQuery_, true),
-      events_("CEventos", eventsProvider_, eventListFields()), destinationQuery_("QDestino", destination),
+SendLane::SendLane(const ParameterList& origin, const ParameterList& destination,
+                   const SendSettings& settings, RunObserver& observer, const std::atomic<bool>& abandoned)
+    : settings_(settings), observer_(observer), abandoned_(abandoned), origin_("DBEnvio", origin),
+      destination_("DBCia", destination), journal_([&observer] { observer.journalDirectoryMissing(); }),
+      originReader_("Qcopiades", origin_), errorNote_("QNotaError", origin_),
+      eventsQuery_("QEventos", origin_), eventsProvider_("PEventos", eventsQuery_, true),
+      events_("CEventos", eventsProvider_, eventListFields()), destinationQuery_("QDestino", destination_),
       destinationProvider_("PDestino", destinationQuery_, true),
-      destinationRows_("CDestino", destinationProvider_), capture_(errorNote_) {
+      destinationRows_("CDestino", destinationProvider_), capture_(errorNote_, journal_) {
+    origin_.setParameter("NetworkWait", std::to_string(settings.networkWaitSeconds));
+    origin_.setLinkLabel(origin_.name());
     capture_.bind({&eventsProvider_, &destinationProvider_}, {&events_, &destinationRows_});
+    if (settings.trace) {
+        for (Connection* c : {&origin_, &destination_})
+            c->setStatementObserver(
+                [c, &trace = settings.trace](const std::string& sql, const std::vector<Value>& params) {
+                    trace(*c, sql, params);
+                });
+    }
+    capture_.setListener([this](const CapturedFailure& failure) {
+        if (current_) {
+            current_->lastError = failure.message;
+            observer_.eventRefused(*current_, failure.message, failure.boxText);
+        }
+    });
 }
 
 SendLane::~SendLane() = default;
 
-bool SendLane::send(DestinationSummary& summary, const SendSettings& settings, LaneProgress& progress) {
-    const LastFailure lastFailure(summary.lastError);
-    destination_.disconnect();
-    destination_.setParameter("Database", summary.location);
-    destination_.setParameter("User_Name", settings.user);
-    destination_.setParameter("password", settings.password);
-    destination_.setParameter("LockTimeout", std::to_string(settings.lockWaitSeconds));
+bool SendLane::shouldStop() const {
+    return stop::requested() || abandoned_.load();
+}
+
+bool SendLane::send(DestinationSummary& d) {
+    current_ = &d;
+    // The destination's lines go to the journals as one block, whatever way it ends.
+    const auto done = qScopeGuard([this] {
+        journal_.merge();
+        current_ = nullptr;
+    });
+    const bool connected = attach(d);
+    observer_.destinationStarted(d);
     try {
-        destination_.connect();
-    } catch (const Error&) {
-        // A destination that cannot be reached is journaled below and skipped; its events stay pending.
+        events_.close();
+        events_.setCommandText(eventQuery(d.code, settings_.noRetry));
+        events_.open();
+    } catch (const LinkLost& lost) {
+        abandonForOrigin(lost);
     }
-    summary.connected = destination_.isOpen();
-    progress.destinationStarted(summary);
-
-    events_.close();
-    events_.setCommandText(eventQuery(summary.code, settings.noRetry));
-    events_.open();
-    summary.read = events_.recordCount();
-    archivo_auditoria("Inicio", summary.code, std::to_string(summary.read));
-
-    if (!destination_.isOpen()) {
-        const std::string line = ansi("No se pudo entablar conexión con la BD ") + summary.location;
-        archivo_errores(line);
-        if (summary.lastError.empty())
-            summary.lastError = line;
+    d.read = events_.recordCount();
+    journal_.audit("Inicio", d.code, std::to_string(d.read));
+    if (!connected) {
+        giveUp(d, d.link, d.lastError);
         events_.close();
         return true;
     }
-    progress.eventsRead(summary);
-    bool completed = false;
-    try {
-        completed = sendEvents(summary, progress);
-    } catch (...) {
-        events_.close();
-        throw;
-    }
-    events_.close();
-    destination_.commit();
-    return completed;
+    observer_.eventsRead(d);
+    const auto closeEvents = qScopeGuard([this] { events_.close(); });
+    return sendEvents(d);
 }
 
-bool SendLane::sendEvents(DestinationSummary& summary, LaneProgress& progress) {
-    if (summary.read > 0) {
-        // In the transaction the first event goes on with: the tables' columns are read in one go.
-        destination_.startTransaction();
-        destination_.preloadColumnDescriptions(appliedTables());
+bool SendLane::attach(DestinationSummary& d) {
+    destination_.disconnect();
+    destination_.setParameter("Database", d.location);
+    destination_.setParameter("User_Name", settings_.user);
+    destination_.setParameter("password", settings_.password);
+    destination_.setParameter("LockTimeout", std::to_string(settings_.lockWaitSeconds));
+    destination_.setParameter("NetworkWait", std::to_string(settings_.networkWaitSeconds));
+    destination_.setLinkLabel(d.name);
+    try {
+        destination_.connect();
+        d.connected = true;
+        d.link = DestinationLink::Connected;
+    } catch (const LinkSilent& silent) {
+        d.connected = false;
+        d.link = DestinationLink::Silent;
+        d.lastError = silentServerText(d.location, silent.host(), silent.seconds());
+    } catch (const Error&) {
+        // The connect's own failure text is not kept: the journal says the database could not be reached.
+        d.connected = false;
+        d.link = DestinationLink::Unreachable;
+        d.lastError = unreachableText(d.location);
     }
-    events_.first();
-    while (!events_.eof()) {
-        if (progress.shouldStop())
-            return false;
-        // A stop asked for from here on waits until the event is applied, stamped and journaled.
-        const stop::EventInProgress inProgress;
-        const ReplicationEvent event = ReplicationEvent::fromCurrentRow(events_);
-        progress.eventStarted(event.summary());
-        archivo_auditoria(event.idText, event.typeText, event.code);
-        if (apply(event)) {
-            ++summary.failed;
-        } else if (event.type == ArticleEvent && event.letter != "I") {
-            ++summary.passedOver;
-        } else {
-            stamp(event);
-            ++summary.applied;
+    return d.connected;
+}
+
+void SendLane::giveUp(DestinationSummary& d, DestinationLink link, const std::string& line) {
+    d.link = link;
+    d.lastError = line;
+    journal_.error(line);
+    observer_.destinationGivenUp(d);
+}
+
+bool SendLane::sendEvents(DestinationSummary& d) {
+    try {
+        if (d.read > 0) {
+            // In the transaction the first event goes on with: the tables' columns are read in one go.
+            destination_.startTransaction();
+            destination_.preloadColumnDescriptions(appliedTables());
         }
-        events_.next();
+        for (events_.first(); !events_.eof(); events_.next()) {
+            if (shouldStop())
+                return false;
+            // A stop asked for from here on waits until the event is applied, stamped and journaled.
+            const stop::EventInProgress inProgress;
+            const ReplicationEvent event = ReplicationEvent::fromCurrentRow(events_);
+            observer_.eventStarted(d, event.summary());
+            journal_.audit(event.idText, event.typeText, event.code);
+            if (apply(event) == ApplyOutcome::Refused) {
+                ++d.failed;
+                continue;
+            }
+            try {
+                stamp(event);
+            } catch (const LinkLost& lost) {
+                abandonForOrigin(lost);
+            }
+            ++d.applied;
+            observer_.eventApplied(d, event);
+        }
+        destination_.commit();
+    } catch (const LinkLost& lost) {
+        if (!destination_.linkLost())
+            abandonForOrigin(lost);
+        // The event in flight died with the link: nothing of it was committed and it was not stamped.
+        const auto* silent = dynamic_cast<const LinkSilent*>(&lost);
+        giveUp(d, silent ? DestinationLink::Silent : DestinationLink::Lost,
+               silent
+                   ? linkLostText(d.location, silentServerText(d.location, silent->host(), silent->seconds()))
+                   : linkLostText(d.location, lost.what()));
     }
     return true;
 }
 
-// The events of a destination are applied in one transaction of it, committed after each event and kept
-// going: what the destination accepted is committed before the event is stamped, and a row it refused is
-// left out by the server.
-bool SendLane::apply(const ReplicationEvent& event) {
-    const CurrentEvent current(capture_, event.id);
+// What the destination accepted is committed before the event is stamped, and a row it refused is left out by
+// the server.
+ApplyOutcome SendLane::apply(const ReplicationEvent& event) {
+    capture_.setCurrentEvent(event.id);
+    const auto noEvent = qScopeGuard([this] { capture_.setCurrentEvent(std::nullopt); });
     if (!destination_.inTransaction())
         destination_.startTransaction();
-    bool refused = false;
     try {
-        refused = applyEvent(ApplyTarget{originReader_, destinationRows_, event});
+        const ApplyOutcome outcome =
+            applyEvent(ApplyTarget{originReader_, destinationRows_, event, [this](const Error& refused) {
+                                       UpdateResponse response = UpdateResponse::Abort;
+                                       capture_.handleError(&destinationProvider_, &destinationRows_, refused,
+                                                            UpdateKind::Delete, response);
+                                   }});
         destination_.commitRetaining();
+        return outcome;
     } catch (...) {
         destinationRows_.close();
         try {
             destination_.rollback();
-        } catch (...) {
+        } catch (const Error&) {
             // The failure that abandons the event is the one to report, not the rollback's.
         }
         throw;
     }
-    return refused;
 }
 
 void SendLane::stamp(const ReplicationEvent& event) {

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/Provider.h"
 #include "db/Query.h"
 #include "db/StagedDataset.h"
+#include "replication/Appliers.h"
 #include "replication/ErrorCapture.h"
-#include "replication/SendRunView.h"
+#include "replication/JournalSpool.h"
+#include "replication/RunObserver.h"
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace envio {
 
-class Connection;
 struct ReplicationEvent;
 
 // What a send run gives every destination it serves.
@@ -18,43 +23,48 @@ struct SendSettings {
     std::string user;     // the replication user of the destinations
     std::string password; // and its password
     int lockWaitSeconds = 60;
+    int networkWaitSeconds = 30;
     bool noRetry = false; // leave events that already failed
+    // Sees every statement the run's attachments execute, with the attachment (tracing, tests).
+    std::function<void(const Connection&, const std::string& sql, const std::vector<Value>& params)> trace;
 };
 
-// How a lane tells its run what it is doing; called on the lane's own thread.
-class LaneProgress {
-public:
-    virtual ~LaneProgress() = default;
-    // The destination's attachment was tried; `destination.connected` tells how it went.
-    virtual void destinationStarted(const DestinationSummary& destination) = 0;
-    // The pending events of a connected destination were read (`destination.read`).
-    virtual void eventsRead(const DestinationSummary& destination) = 0;
-    // An event is about to be applied; `summary` is what the window shows of it.
-    virtual void eventStarted(const std::string& summary) = 0;
-    // Whether the run must end before the next event: a stop was asked for, or another lane failed.
-    virtual bool shouldStop() = 0;
-};
-
-// The database objects that serve one destination after another in a send run: the origin reader that
-// also stamps, the event list, the destination rows and an error capture of their own, over an attachment
-// to the origin and one to the destination. Each event is applied in one transaction of the destination.
+// One destination after another on a thread of its own: its own attachments to the origin and to the
+// destination it is serving, the origin reader that also stamps, the event list, the destination rows, an
+// error capture and a journal of its own. The events of a destination are applied in one transaction of the
+// destination, committed after each event and before its stamp.
+//
+// A destination that cannot be reached, whose server stays silent or whose link is lost is given up for the
+// run and the lane goes on with its next one; a failure of the origin, or one the run is abandoned for,
+// leaves send() towards the run.
 class SendLane {
 public:
-    SendLane(Connection& origin, Connection& destination);
+    SendLane(const ParameterList& origin, const ParameterList& destination, const SendSettings& settings,
+             RunObserver& observer, const std::atomic<bool>& abandoned);
     ~SendLane();
     SendLane(const SendLane&) = delete;
     SendLane& operator=(const SendLane&) = delete;
 
-    // Sends the pending events of `destination` (code, name and location given) and fills in the rest of
-    // its summary. False when the run must end before the destination's last event.
-    bool send(DestinationSummary& destination, const SendSettings& settings, LaneProgress& progress);
+    // Sends the pending events of `destination` (code, name, location and position given) and fills in the
+    // rest of its summary. False when the run must end before the destination's last event (a stop was asked
+    // for, or another lane abandoned the run).
+    bool send(DestinationSummary& destination);
 
 private:
-    bool sendEvents(DestinationSummary& destination, LaneProgress& progress);
-    bool apply(const ReplicationEvent& event);
+    bool attach(DestinationSummary& destination);
+    bool sendEvents(DestinationSummary& destination);
+    ApplyOutcome apply(const ReplicationEvent& event);
     void stamp(const ReplicationEvent& event);
+    void giveUp(DestinationSummary& destination, DestinationLink link, const std::string& line);
+    bool shouldStop() const;
 
-    Connection& destination_;
+    const SendSettings& settings_;
+    RunObserver& observer_;
+    const std::atomic<bool>& abandoned_;
+    DestinationSummary* current_ = nullptr;
+    Connection origin_;
+    Connection destination_;
+    JournalSpool journal_;
     Query originReader_;
     Query errorNote_;
     Query eventsQuery_;

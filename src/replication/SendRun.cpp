@@ -1,15 +1,19 @@
 #include "replication/SendRun.h"
 
-#include "app/Dialogs.h"
-#include "app/RunLock.h"
 #include "app/RunSettings.h"
 #include "app/StopRequest.h"
-#include "base/AnsiCodec.h"
+#include "db/Error.h"
+#include "db/Query.h"
 #include "replication/EventTypes.h"
+#include "replication/JournalSpool.h"
 #include "replication/OperatorTexts.h"
-#include "replication/ParallelSend.h"
 #include "replication/ReplicationSession.h"
-#include "replication/SendLane.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace envio {
 
@@ -23,131 +27,116 @@ const char* const kPasswordQuery =
     "CONF_CATEGORIA = 'ARTICULOS' and CONF_PROPIEDAD = 'CLAVE DE USUARIO PARA "
     "REPLICACION DE ARTICULOS'";
 
-// The progress of a run that serves one destination after another, shown as it happens.
-class SerialProgress : public LaneProgress {
-public:
-    explicit SerialProgress(SendRunView& view) : view_(view) {}
-
-    void destinationStarted(const DestinationSummary& d) override {
-        view_.setProgressCaption(transmittingCaption(fromAnsi(d.name)));
-        view_.destinationStarted(d);
-    }
-    void eventsRead(const DestinationSummary& d) override { view_.setProgressRange(d.read); }
-    void eventStarted(const std::string& summary) override {
-        view_.setEventSummary(summary);
-        view_.processMessages();
-        view_.stepProgress();
-    }
-    bool shouldStop() override { return stop::requested(); }
-
-private:
-    SendRunView& view_;
-};
-
-// Marks the session busy for the life of the run, and leaves no event current for the error capture after it.
-class InProgress {
-public:
-    explicit InProgress(ReplicationSession& session) : session_(session) { session_.setSendInProgress(true); }
-    ~InProgress() {
-        session_.setSendInProgress(false);
-        session_.errorCapture().setCurrentEvent(std::nullopt);
-    }
-    InProgress(const InProgress&) = delete;
-    InProgress& operator=(const InProgress&) = delete;
-
-private:
-    ReplicationSession& session_;
-};
-
-} // namespace
-
-RunOutcome SendRun::run() {
-    // Runs never overlap: a click or a tick that arrives while the window's messages are processed during a
-    // run is ignored.
-    if (session_.sendInProgress())
-        return RunOutcome::Ignored;
-    // One run per installation directory across processes; the timer keeps going, so a timed run tries again.
-    const RunLock lock;
-    if (!lock.taken())
-        return RunOutcome::Busy;
-    InProgress busy(session_);
-    view_.setTimerEnabled(false);
-    if (view_.originCompanyText().isEmpty()) {
-        dialogs().message(fromAnsi(noOriginText()));
-        return RunOutcome::Refused;
-    }
-    if (!session_.origin().isOpen() || !session_.destinationList().isOpen()) {
-        dialogs().message(fromAnsi(notConnectedText()));
-        return RunOutcome::Refused;
-    }
-    view_.setProgressVisible(true);
-    readCredentials();
-    if (!sendToDestinations()) {
-        view_.setProgressVisible(false);
-        return RunOutcome::Stopped;
-    }
-    view_.setProgressVisible(false);
-    view_.setTimerEnabled(true);
-    return RunOutcome::Completed;
-}
-
-std::string SendRun::firstValue(const std::string& query) {
-    StagedDataset& reader = session_.settingsReader();
-    reader.close();
-    reader.setCommandText(query);
-    reader.open();
-    std::string value = reader.isEmpty() ? std::string() : reader.field(0).AsString();
-    reader.close();
+std::string firstValue(Query& query, const char* select) {
+    query.clear();
+    query.add(select);
+    query.open();
+    std::string value = query.isEmpty() ? std::string() : query.field(0).AsString();
+    query.close();
     return value;
 }
 
-void SendRun::readCredentials() {
-    ReplicationCredentials& credentials = session_.credentials();
-    credentials.user = firstValue(kUserQuery);
-    credentials.password = firstValue(kPasswordQuery);
-    session_.settingsReader().close();
+} // namespace
+
+std::optional<std::string> runRefusal(ReplicationSession& session, const QString& originCompanyText) {
+    if (originCompanyText.isEmpty())
+        return noOriginText();
+    if (!session.origin().isOpen() || !session.destinationList().isOpen())
+        return notConnectedText();
+    return std::nullopt;
 }
 
-std::vector<DestinationSummary> SendRun::destinations() {
-    std::vector<DestinationSummary> all;
-    StagedDataset& list = session_.destinationList();
-    list.first();
-    while (!list.eof()) {
+RunPlan planRun(ReplicationSession& session, bool noRetry, int lanes, int networkWait) {
+    RunPlan plan;
+    StagedDataset& list = session.destinationList();
+    for (list.first(); !list.eof(); list.next()) {
         DestinationSummary d;
         d.code = list.fieldByName("RPPR_COD").AsString();
         d.name = list.fieldByName("RPPR_NOMBRE").AsString();
         d.location = companyLocation(list.fieldByName("RPPR_SERVIDOR").AsString(), d.code);
-        d.position = static_cast<int>(all.size());
-        all.push_back(std::move(d));
-        list.next();
+        d.position = static_cast<int>(plan.destinations.size());
+        plan.destinations.push_back(std::move(d));
     }
-    return all;
+    plan.origin = session.origin().parameters();
+    plan.destination = session.destination().parameters();
+    plan.settings.noRetry = noRetry;
+    plan.settings.lockWaitSeconds = lockWaitSeconds();
+    plan.settings.networkWaitSeconds = networkWait > 0 ? networkWait : networkWaitSeconds();
+    plan.lanes = lanes > 0 ? lanes : sendLanes();
+    return plan;
 }
 
-bool SendRun::sendToDestinations() {
-    std::vector<DestinationSummary> all = destinations();
-    SendSettings settings;
-    settings.user = session_.credentials().user;
-    settings.password = session_.credentials().password;
-    settings.lockWaitSeconds = lockWaitSeconds();
-    settings.noRetry = view_.noRetryErrors();
-    const int lanes = lanes_ > 0 ? lanes_ : sendLanes();
-    if (lanes > 1 && all.size() > 1)
-        return ParallelSend(session_.origin().parameters(), session_.destination().parameters(), view_, lanes)
-            .run(all, settings);
-
-    // One destination after another over the session's own attachments, in the order of the list.
-    SendLane lane(session_.origin(), session_.destination());
-    SerialProgress progress(view_);
-    for (DestinationSummary& d : all) {
-        if (stop::requested())
-            return false;
-        const bool completed = lane.send(d, settings, progress);
-        view_.destinationDone(d);
-        if (!completed)
-            return false;
+void SendRun::readCredentials() {
+    Connection origin("DBEnvio", plan_.origin);
+    origin.setParameter("NetworkWait", std::to_string(plan_.settings.networkWaitSeconds));
+    origin.setLinkLabel(origin.name());
+    Query settings("CBorrar", origin);
+    try {
+        plan_.settings.user = firstValue(settings, kUserQuery);
+        plan_.settings.password = firstValue(settings, kPasswordQuery);
+    } catch (const LinkSilent& silent) {
+        throw OperatorError(originSilentText(silent.host(), silent.seconds()));
+    } catch (const LinkLost& lost) {
+        throw OperatorError(originLostText(lost.what()));
     }
-    return true;
+}
+
+RunOutcome SendRun::run() {
+    // Lines a killed run left behind go to the journals before this run writes any.
+    JournalSpool::recover();
+    readCredentials();
+
+    std::vector<DestinationSummary>& destinations = plan_.destinations;
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < destinations.size(); ++i) {
+        const auto same = std::find_if(groups.begin(), groups.end(), [&](const std::vector<std::size_t>& g) {
+            return destinations[g.front()].code == destinations[i].code;
+        });
+        if (same == groups.end())
+            groups.push_back({i});
+        else
+            same->push_back(i);
+    }
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> abandoned{false};
+    std::atomic<bool> stopped{false};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    auto serve = [&] {
+        try {
+            SendLane lane(plan_.origin, plan_.destination, plan_.settings, observer_, abandoned);
+            for (std::size_t index = next++; index < groups.size() && !stopped; index = next++) {
+                for (const std::size_t at : groups[index]) {
+                    if (stop::requested() || abandoned) {
+                        stopped = stopped || stop::requested();
+                        return;
+                    }
+                    DestinationSummary& d = destinations[at];
+                    const bool completed = lane.send(d);
+                    observer_.destinationDone(d);
+                    if (!completed) {
+                        stopped = stopped || stop::requested();
+                        return;
+                    }
+                }
+            }
+        } catch (...) {
+            const std::lock_guard guard(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            abandoned = true;
+        }
+    };
+    {
+        const int lanes = std::clamp<int>(plan_.lanes, 1, std::max<int>(1, static_cast<int>(groups.size())));
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < lanes && !groups.empty(); ++i)
+            threads.emplace_back(serve);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return stopped || stop::requested() ? RunOutcome::Stopped : RunOutcome::Completed;
 }
 
 } // namespace envio

@@ -1,7 +1,11 @@
 #pragma once
 
-#include "replication/SendRunView.h"
+#include "db/ParameterList.h"
+#include "replication/RunObserver.h"
+#include "replication/SendLane.h"
 
+#include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,30 +21,49 @@ enum class RunOutcome {
     Stopped,   // a stop was asked for: the run ended after the event it was applying
 };
 
-// One send run over the whole destination list: for every destination it connects that company's database,
-// reads its pending events from the origin, applies each one and stamps every event whose change reached the
-// destination. Several destinations are served at once, as many as the settings file's "Paralelo" says
-// (or setLanes); with one, they are served in the order of the list over the session's own attachments. A
-// failure that abandons the run propagates to the caller; the progress panel stays shown and the timer off.
+// What one send run is to do: the destinations in the order of the list (code, name, location and position),
+// the origin's connection parameters, those the destinations' connections start from, what every destination
+// is given, and how many destinations are served at once.
+struct RunPlan {
+    std::vector<DestinationSummary> destinations;
+    ParameterList origin;
+    ParameterList destination;
+    SendSettings settings;
+    int lanes = 1;
+};
+
+// Why a run over the session cannot start, in the operator's words (code page): no origin company shown by
+// the selector (`originCompanyText`), or "Conectar" not done. Nothing when it can.
+std::optional<std::string> runRefusal(ReplicationSession& session, const QString& originCompanyText);
+
+// The plan of a run over the session: its destination list as it stands (unsaved changes included), its
+// origin connection, and the settings file's lock wait, network wait and lanes unless given (0: the file's).
+RunPlan planRun(ReplicationSession& session, bool noRetry, int lanes = 0, int networkWait = 0);
+
+// One send run: the replication credentials read from the origin, then for every destination its pending
+// events applied and stamped, several destinations at once, each on a thread of its own with its own
+// attachments. Entries of one company go to one thread in the order of the list, since they read the same
+// events. The run reports to `observer` as it goes. It holds no lock: the caller takes the run lock first.
+//
+// A destination that cannot be reached, is silent or loses its link is given up and the others are served. A
+// failure that abandons the run (the origin lost or silent, a statement the destination cannot run, a row
+// that cannot be put in place) ends every thread before its next event and is raised once they have all
+// ended.
 class SendRun {
 public:
-    SendRun(ReplicationSession& session, SendRunView& view) : session_(session), view_(view) {}
+    SendRun(RunPlan plan, RunObserver& observer) : plan_(std::move(plan)), observer_(observer) {}
 
-    // How many destinations are served at once; 0 (the default) takes the settings file's.
-    void setLanes(int lanes) { lanes_ = lanes; }
-
+    // Completed, or Stopped when a stop ended it early. The summaries of the destinations it reached.
     RunOutcome run();
+    const std::vector<DestinationSummary>& destinations() const { return plan_.destinations; }
+    // What the destinations were given, the credentials read from the origin included.
+    const SendSettings& settings() const { return plan_.settings; }
 
 private:
     void readCredentials();
-    std::string firstValue(const std::string& query);
-    std::vector<DestinationSummary> destinations();
-    // False when a stop ended the walk early.
-    bool sendToDestinations();
 
-    ReplicationSession& session_;
-    SendRunView& view_;
-    int lanes_ = 0;
+    RunPlan plan_;
+    RunObserver& observer_;
 };
 
 } // namespace envio

@@ -1,9 +1,11 @@
 #include "ui/MainWindow.h"
 
 #include "app/Dialogs.h"
+#include "app/InstallDirectory.h"
 #include "app/RunLock.h"
 #include "app/StopRequest.h"
 #include "base/AnsiCodec.h"
+#include "db/LinkWatch.h"
 #include "replication/OperatorTexts.h"
 #include "ui/Application.h"
 #include "ui/CompanySelector.h"
@@ -13,11 +15,13 @@
 #include "ui/LoginWindow.h"
 #include "ui/PendingEventsWindow.h"
 #include "ui/Pictures.h"
+#include "ui/WindowRunObserver.h"
 #include "unattended/UnattendedSequence.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,10 +29,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace envio {
 
@@ -94,6 +101,11 @@ MainWindow::MainWindow(StartArguments arguments, QWidget* parent)
     // The error capture was bound to the providers and staged datasets when they were made; what nobody
     // handles goes to the application-wide handler from now on.
     setFailureHandler(&Application::showUnhandledFailure);
+    // A row of the destination list the database refuses is told with the beep and the error box.
+    session_.errorCapture().setListener([](const CapturedFailure& failure) {
+        dialogs().beep();
+        dialogs().error(fromAnsi(failure.boxText));
+    });
     buildWindow();
     wire();
     firstActivation_ = true;
@@ -437,16 +449,92 @@ void MainWindow::sendOnTimer() {
 }
 
 RunOutcome MainWindow::send() {
-    // A click or a tick that arrives while a run processes the window's messages is ignored.
+    // A click or a tick that arrives while a run is in progress is ignored.
     if (session_.sendInProgress())
         return RunOutcome::Ignored;
     struct AfterRun {
         MainWindow& window;
         ~AfterRun() { window.afterRun(); }
     } after{*this};
-    return SendRun(session_, *this).run();
+    // One run per installation directory across processes; the timer keeps going, so a timed run tries again.
+    const RunLock lock;
+    if (!lock.taken())
+        return RunOutcome::Busy;
+    setTimerEnabled(false);
+    if (const std::optional<std::string> refusal = runRefusal(session_, originCompanyText())) {
+        dialogs().message(fromAnsi(*refusal));
+        return RunOutcome::Refused;
+    }
+    session_.setSendInProgress(true);
+    const auto idle = qScopeGuard([this] { session_.setSendInProgress(false); });
+    setProgressVisible(true);
+    const RunOutcome outcome = runOnThreads(planRun(session_, noRetryErrors(), lanes_));
+    // An abandoned run leaves the panel up and the timer off.
+    setProgressVisible(false);
+    if (outcome == RunOutcome::Completed)
+        setTimerEnabled(true);
+    return outcome;
 }
 
+// The run goes on threads of its own; this thread keeps answering the window meanwhile, and shows what the
+// run reports as it comes.
+RunOutcome MainWindow::runOnThreads(RunPlan plan) {
+    progress_ = Progress{};
+    QEventLoop loop;
+    WindowRunObserver::Show show;
+    show.destinationStarted = [this](const DestinationSummary& d) {
+        progress_.inFlight.push_back(d.name);
+        showProgressCaption();
+    };
+    show.eventsRead = [this](const DestinationSummary& d) {
+        progress_.read += d.read;
+        // A bar with no events to step through stays empty rather than turning into a busy indicator.
+        controls_.progressBar->setRange(0, std::max(progress_.read, 1));
+        controls_.progressBar->setValue(std::min(progress_.started, controls_.progressBar->maximum()));
+    };
+    show.eventStarted = [this](const DestinationSummary&, const std::string& summary) {
+        ++progress_.started;
+        controls_.eventSummary->setText(fromAnsi(summary));
+        controls_.progressBar->setValue(std::min(progress_.started, controls_.progressBar->maximum()));
+    };
+    show.destinationDone = [this](const DestinationSummary& d) {
+        const auto at = std::find(progress_.inFlight.begin(), progress_.inFlight.end(), d.name);
+        if (at != progress_.inFlight.end())
+            progress_.inFlight.erase(at);
+        if (!progress_.inFlight.empty())
+            showProgressCaption();
+    };
+    show.refusal = [](const std::string& boxText) {
+        dialogs().beep();
+        dialogs().error(fromAnsi(boxText));
+    };
+    show.directoryMissing = [] { diraplicacion(); };
+    WindowRunObserver observer(*this, std::move(show));
+
+    // A destination waiting on a silent link says so in the caption, and for how long.
+    QTimer waits;
+    waits.setInterval(1000);
+    connect(&waits, &QTimer::timeout, this, [this] { showProgressCaption(); });
+    waits.start();
+
+    RunOutcome outcome = RunOutcome::Completed;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            outcome = SendRun(std::move(plan), observer).run();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // Left early only when the process is ending: nothing waits for this thread any more.
+    observer.close();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return outcome;
+}
 void MainWindow::afterRun() {
     // The run walked the destination list; the grids show where it stopped.
     destinations_->reload();
@@ -489,7 +577,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-// ---- what a send run sees of the window ------------------------------------------------------------------
+// ---- what a send run shows ------------------------------------------------------------------------------
 
 QString MainWindow::originCompanyText() const {
     return fromAnsi(companies_.nameOf(destinationList_.companyKey()));
@@ -508,32 +596,22 @@ void MainWindow::setProgressVisible(bool visible) {
     }
 }
 
-void MainWindow::setProgressCaption(const QString& caption) {
-    controls_.progressCaption->setText(caption);
-    repaint();
-}
-
-void MainWindow::setProgressRange(int maximum) {
-    // A bar with no events to step through stays empty rather than turning into a busy indicator.
-    controls_.progressBar->setRange(0, std::max(maximum, 1));
-    controls_.progressBar->setValue(0);
-}
-
-void MainWindow::stepProgress() {
-    controls_.progressBar->setValue(
-        std::min(controls_.progressBar->value() + 1, controls_.progressBar->maximum()));
-}
-
-void MainWindow::setProgressPosition(int position) {
-    controls_.progressBar->setValue(std::min(position, controls_.progressBar->maximum()));
-}
-
-void MainWindow::setEventSummary(const std::string& summary) {
-    controls_.eventSummary->setText(fromAnsi(summary));
-}
-
-void MainWindow::processMessages() {
-    QCoreApplication::processEvents();
+void MainWindow::showProgressCaption() {
+    QString names;
+    for (const std::string& name : progress_.inFlight) {
+        if (!names.isEmpty())
+            names += QStringLiteral(", ");
+        names += fromAnsi(name);
+    }
+    QString caption = transmittingCaption(names);
+    for (const LinkWatch::Waiting& waiting : LinkWatch::waiting(std::chrono::seconds(3)))
+        caption +=
+            QStringLiteral("\n") + QStringLiteral("Esperando respuesta de %1 desde hace %2 s")
+                                       .arg(waiting.label == "DBEnvio" ? QStringLiteral("la compañía origen")
+                                                                       : fromAnsi(waiting.label))
+                                       .arg(waiting.waited.count());
+    if (controls_.progressCaption->text() != caption)
+        controls_.progressCaption->setText(caption);
 }
 
 void MainWindow::setTimerEnabled(bool enabled) {

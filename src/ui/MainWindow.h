@@ -5,7 +5,6 @@
 #include "replication/DestinationList.h"
 #include "replication/ReplicationSession.h"
 #include "replication/SendRun.h"
-#include "replication/SendRunView.h"
 #include "ui/CloseRequestWatch.h"
 
 #include <QWidget>
@@ -31,10 +30,11 @@ class DatasetTableModel;
 class LoginWindow;
 
 // The main window "Envío de información": the origin company, "Conectar", the destination list and its
-// editor, and the send runs started by "Enviar" and by the 60-second timer. While a run is in progress
-// nothing acts under it: a second "Enviar" is ignored, the actions that would change the origin connection or
-// the destination list are refused with a message, and closing the window waits for the run to end.
-class MainWindow : public QWidget, public SendRunView {
+// editor, and the send runs started by "Enviar" and by the 60-second timer. A run goes on threads of its own
+// while the window keeps answering; nothing acts under it: a second "Enviar" is ignored, the actions that
+// would change the origin connection or the destination list are refused with a message, and closing the
+// window waits for the run to end.
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // The window's widgets; the window owns them.
@@ -98,17 +98,11 @@ public:
     void showPendingEvents();   // "Pendientes": the pending-events window
     void quit();                // "Salir"
 
-    // SendRunView
-    QString originCompanyText() const override;
-    bool noRetryErrors() const override;
-    void setProgressVisible(bool visible) override;
-    void setProgressCaption(const QString& caption) override;
-    void setProgressRange(int maximum) override;
-    void stepProgress() override;
-    void setProgressPosition(int position) override;
-    void setEventSummary(const std::string& summary) override;
-    void processMessages() override;
-    void setTimerEnabled(bool enabled) override;
+    // The text the origin company selector shows; a run refuses to start while it is empty.
+    QString originCompanyText() const;
+    bool noRetryErrors() const;
+    // How many destinations a run serves at once; 0 (the default) takes the settings file's.
+    void setLanes(int lanes) { lanes_ = lanes; }
 
 protected:
     bool event(QEvent* event) override;
@@ -123,6 +117,10 @@ private:
     bool idleFor(const char* action, bool pluralObject = false);
     void afterRun();
     void scheduleFirstActivation();
+    RunOutcome runOnThreads(RunPlan plan);
+    void setProgressVisible(bool visible);
+    void showProgressCaption();
+    void setTimerEnabled(bool enabled);
 
     Controls controls_{};
     ReplicationSession session_;
@@ -134,6 +132,14 @@ private:
     bool firstActivation_ = true;
     bool firstActivationScheduled_ = false;
     bool closePending_ = false;
+    int lanes_ = 0;
+    // What the progress panel shows of the run in progress: the destinations being served, the events read
+    // and started so far.
+    struct Progress {
+        std::vector<std::string> inFlight;
+        int read = 0;
+        int started = 0;
+    } progress_;
     // A close asked for while a box of the run blocks the window still closes it when the run is over.
     CloseRequestWatch closeWatch_{*this, [this] {
                                       if (session_.sendInProgress())

@@ -1,5 +1,6 @@
 #include "ui/PendingEventsWindow.h"
 
+#include "app/Dialogs.h"
 #include "base/AnsiCodec.h"
 #include "ui/Application.h"
 #include "ui/EventGrid.h"
@@ -262,7 +263,11 @@ void PendingEventsWindow::saveSelection() {
 }
 
 void PendingEventsWindow::deleteCurrentEvent() {
-    if (pending_.deleteCurrent())
+    if (pending_.deleteCurrent([](const std::string& code) {
+            return dialogs().confirm(QStringLiteral("Confirm"),
+                                     QStringLiteral("Esta seguro de borrar el evento para el documento ") +
+                                         fromAnsi(code) + QStringLiteral("?"));
+        }))
         controls_.eventsGrid->reload();
 }
 

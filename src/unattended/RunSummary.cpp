@@ -20,6 +20,20 @@ QJsonValue text(const std::string& bytes) {
     return bytes.empty() ? QJsonValue() : QJsonValue(fromAnsi(bytes));
 }
 
+const char* linkName(DestinationLink link) {
+    switch (link) {
+    case DestinationLink::Connected:
+        return "connected";
+    case DestinationLink::Unreachable:
+        return "unreachable";
+    case DestinationLink::Silent:
+        return "silent";
+    case DestinationLink::Lost:
+        return "lost";
+    }
+    return "connected";
+}
+
 QJsonValue number(const std::optional<long long>& n) {
     return n ? QJsonValue(static_cast<double>(*n)) : QJsonValue();
 }
@@ -75,7 +89,7 @@ bool RunSummary::write(const std::string& path) const {
         o["read"] = d.sent.read;
         o["applied"] = d.sent.applied;
         o["failed"] = d.sent.failed;
-        o["passedOver"] = d.sent.passedOver;
+        o["link"] = QString::fromLatin1(linkName(d.sent.link));
         o["pending"] = number(d.pending);
         o["oldestPendingSeconds"] = number(d.oldestPendingSeconds);
         o["lastError"] = text(d.lastError);

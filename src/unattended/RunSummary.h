@@ -1,6 +1,6 @@
 #pragma once
 
-#include "replication/SendRunView.h"
+#include "replication/RunObserver.h"
 
 #include <QDateTime>
 #include <optional>

@@ -24,16 +24,18 @@ RunnerCommandLine RunnerCommandLine::parse(int argc, char** argv) {
                 return line;
             }
             (a == "--password-file" ? line.passwordFile : line.summaryJson) = argv[++i];
-        } else if (a == "--parallel") {
+        } else if (a == "--parallel" || a == "--network-wait") {
+            const bool lanes = a == "--parallel";
+            const int most = lanes ? 32 : 3600;
             const std::string_view n = i + 1 < argc ? std::string_view(argv[i + 1]) : std::string_view();
-            int lanes = 0;
-            const auto [end, failure] = std::from_chars(n.data(), n.data() + n.size(), lanes);
-            if (n.empty() || failure != std::errc() || end != n.data() + n.size() || lanes < 1 ||
-                lanes > 32) {
-                line.error = "--parallel necesita un número de 1 a 32";
+            int value = 0;
+            const auto [end, failure] = std::from_chars(n.data(), n.data() + n.size(), value);
+            if (n.empty() || failure != std::errc() || end != n.data() + n.size() || value < 1 ||
+                value > most) {
+                line.error = std::string(a) + " necesita un número de 1 a " + std::to_string(most);
                 return line;
             }
-            line.lanes = lanes;
+            (lanes ? line.lanes : line.networkWait) = value;
             ++i;
         } else {
             line.positional.emplace_back(a);
@@ -54,6 +56,8 @@ std::string runnerUsage() {
            "  --summary-json ARCHIVO   resumen del envío para programas de supervisión\n"
            "  --parallel N             compañías destino servidas a la vez (1 a 32; por omisión \"Paralelo\" "
            "del archivo de configuración, o 4)\n"
+           "  --network-wait SEGUNDOS  cuánto puede callar un servidor antes de darlo por inalcanzable (1 a "
+           "3600; por omisión \"EsperaRed\" del archivo de configuración, o 30)\n"
            "  --help                   esta ayuda\n"
            "  --version                la versión\n"
            "códigos de salida:\n"

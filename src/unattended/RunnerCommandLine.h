@@ -15,6 +15,7 @@ struct RunnerCommandLine {
     std::optional<std::string> passwordFile; // --password-file FILE
     std::optional<std::string> summaryJson;  // --summary-json FILE
     int lanes = 0;                           // --parallel N; 0 when not given
+    int networkWait = 0;                     // --network-wait SECONDS; 0 when not given
     std::vector<std::string> positional;
     std::string error; // a usage error, empty when the line was understood
 

@@ -3,7 +3,6 @@
 #include "access/Login.h"
 #include "app/Dialogs.h"
 #include "app/FailureTranslation.h"
-#include "app/LastFailureDialogs.h"
 #include "app/PasswordFile.h"
 #include "app/RunLock.h"
 #include "app/StopRequest.h"
@@ -18,7 +17,9 @@
 #include <QDateTime>
 #include <QString>
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
+#include <mutex>
 
 namespace envio {
 
@@ -28,31 +29,36 @@ std::string utf8(const QString& s) {
     return s.toUtf8().toStdString();
 }
 
-// What a send run shows goes to the output: the caption of every destination and a summary after it.
-class ConsoleRunView : public SendRunView {
+// What a send run tells goes to the output: the caption of every destination and a summary after it; a
+// refused event, a destination given up and a missing installation directory go to standard error, as
+// the program's boxes do without a display. Reports come from several threads at once.
+class ConsoleRunObserver : public RunObserver {
 public:
-    ConsoleRunView(const CompanyList& companies, const DestinationList& destinations, std::ostream& out)
-        : companies_(companies), destinations_(destinations), out_(out) {}
+    explicit ConsoleRunObserver(std::ostream& out) : out_(out) {}
 
-    bool noRetry = false;
     std::vector<RunSummary::Destination> done;
-    std::string lastError; // the last failure shown during the run
+    std::string lastError; // the last failure told during the run
 
-    QString originCompanyText() const override {
-        return fromAnsi(companies_.nameOf(destinations_.companyKey()));
-    }
-    bool noRetryErrors() const override { return noRetry; }
-    void setProgressVisible(bool) override {}
-    void setProgressCaption(const QString&) override {}
     void destinationStarted(const DestinationSummary& s) override {
+        const std::lock_guard guard(lock_);
         out_ << utf8(transmittingCaption(fromAnsi(s.name))) << std::endl;
     }
-    void setProgressRange(int) override {}
-    void stepProgress() override {}
-    void setEventSummary(const std::string&) override {}
-    void processMessages() override {}
-    void setTimerEnabled(bool) override {}
+    void eventRefused(const DestinationSummary&, const std::string&, const std::string& boxText) override {
+        const std::lock_guard guard(lock_);
+        lastError = boxText;
+        errorLine(fromAnsi(boxText));
+    }
+    void destinationGivenUp(const DestinationSummary& s) override {
+        const std::lock_guard guard(lock_);
+        errorLine(fromAnsi(s.lastError));
+    }
+    void journalDirectoryMissing() override {
+        const std::lock_guard guard(lock_);
+        errorLine(QStringLiteral(
+            "No se encontró la Clave HKEY_LOCAL_MACHINE\\Software\\KDM\\VERTano2021\\Directorio"));
+    }
     void destinationDone(const DestinationSummary& s) override {
+        const std::lock_guard guard(lock_);
         RunSummary::Destination d;
         d.sent = s;
         d.lastError = s.lastError;
@@ -62,30 +68,27 @@ public:
                              [](int p, const RunSummary::Destination& e) { return p < e.sent.position; });
         done.insert(at, std::move(d));
         out_ << "  " << utf8(fromAnsi(s.code)) << ": ";
-        if (!s.connected)
+        if (s.link == DestinationLink::Unreachable)
             out_ << "sin conexi\u00f3n con " << utf8(fromAnsi(s.location)) << "; ";
+        else if (s.link == DestinationLink::Silent)
+            out_ << "sin respuesta de " << utf8(fromAnsi(s.location)) << "; ";
+        else if (s.link == DestinationLink::Lost)
+            out_ << "conexi\u00f3n perdida con " << utf8(fromAnsi(s.location)) << "; ";
         out_ << "le\u00eddos " << s.read << ", aplicados " << s.applied << ", con error " << s.failed
-             << ", omitidos " << s.passedOver << std::endl;
+             << std::endl;
     }
 
 private:
-    const CompanyList& companies_;
-    const DestinationList& destinations_;
+    // One whole line on standard error at once.
+    static void errorLine(const QString& text) {
+        QByteArray line = text.toUtf8();
+        line.append('\n');
+        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+        std::fflush(stderr);
+    }
+
+    std::mutex lock_;
     std::ostream& out_;
-};
-
-// Passes every box on to the desktop in use and keeps the text of the last failure for the summary.
-class FailureRecorder : public LastFailureDialogs {
-public:
-    FailureRecorder(Dialogs& next, std::string& last) : LastFailureDialogs(next, last), next_(next) {
-        setDialogs(this);
-    }
-    ~FailureRecorder() override { setDialogs(&next_); }
-    FailureRecorder(const FailureRecorder&) = delete;
-    FailureRecorder& operator=(const FailureRecorder&) = delete;
-
-private:
-    Dialogs& next_;
 };
 
 // The unattended steps without a display.
@@ -93,32 +96,41 @@ class HeadlessSteps : public UnattendedSteps {
 public:
     explicit HeadlessSteps(std::ostream& out)
         : login_(session_.general()), companies_(session_.companies()), destinations_(session_),
-          view_(companies_, destinations_, out) {}
+          observer_(out) {}
 
     void logIn(const std::string& server, const std::string& user, const std::string& password) override {
         login_.run(server, user, password, session_.loginState());
     }
     void showServer() override { companies_.load(); }
     void chooseCompany(const std::string& code) override { destinations_.setCompanyKey(code); }
-    void tickNoRetry() override { view_.noRetry = true; }
+    void tickNoRetry() override { noRetry_ = true; }
     void connectOrigin() override { destinations_.connectOrigin(); }
     RunOutcome send() override {
-        SendRun run(session_, view_);
-        run.setLanes(lanes);
+        if (const auto refusal =
+                runRefusal(session_, fromAnsi(companies_.nameOf(destinations_.companyKey())))) {
+            dialogs().message(fromAnsi(*refusal));
+            return RunOutcome::Refused;
+        }
+        const RunLock lock;
+        if (!lock.taken())
+            return RunOutcome::Busy;
+        SendRun run(planRun(session_, noRetry_, lanes, networkWait), observer_);
         return run.run();
     }
 
-    int lanes = 0; // destinations served at once; 0 takes the settings file's
+    int lanes = 0;       // destinations served at once; 0 takes the settings file's
+    int networkWait = 0; // seconds a server may stay silent; 0 takes the settings file's
 
     ReplicationSession& session() { return session_; }
-    ConsoleRunView& view() { return view_; }
+    ConsoleRunObserver& observer() { return observer_; }
 
 private:
     ReplicationSession session_;
     Login login_;
     CompanyList companies_;
     DestinationList destinations_;
-    ConsoleRunView view_;
+    ConsoleRunObserver observer_;
+    bool noRetry_ = false;
 };
 
 } // namespace
@@ -154,19 +166,17 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
     try {
         HeadlessSteps steps(out);
         steps.lanes = options.lanes;
+        steps.networkWait = options.networkWait;
         RunOutcome outcome;
-        {
-            FailureRecorder recorder(dialogs(), steps.view().lastError);
-            try {
-                outcome = runUnattendedSequence(steps, arguments);
-            } catch (...) {
-                summary.error = steps.view().lastError;
-                summary.destinations = steps.view().done;
-                summary.readPending(steps.session().origin());
-                throw;
-            }
+        try {
+            outcome = runUnattendedSequence(steps, arguments);
+        } catch (...) {
+            summary.error = steps.observer().lastError;
+            summary.destinations = steps.observer().done;
+            summary.readPending(steps.session().origin());
+            throw;
         }
-        summary.destinations = steps.view().done;
+        summary.destinations = steps.observer().done;
         summary.readPending(steps.session().origin());
         switch (outcome) {
         case RunOutcome::Completed:
@@ -182,6 +192,10 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
         }
     } catch (const SilentAbort&) {
         // Already reported by the error capture, whose box text the summary keeps.
+        return finish("failed", ExitFailed);
+    } catch (const OperatorError& e) {
+        summary.error = e.what();
+        dialogs().message(fromAnsi(e.what()));
         return finish("failed", ExitFailed);
     } catch (const std::exception& e) {
         summary.error = e.what();

@@ -126,7 +126,7 @@ TEST_F(BadInputTest, QuotesAndDashesInUserNames) {
     ASSERT_NO_THROW(destinationList_.connectOrigin());
 
     ASSERT_EQ(run(), RunOutcome::Completed);
-    EXPECT_EQ(session_.credentials().user, user);
+    EXPECT_EQ(sent_.user, user);
     EXPECT_EQ(company.scalar("select case when rpev_fecrep is null then 'pending' else 'stamped' end from "
                              "replica_eventos"),
               "stamped");

@@ -1,10 +1,11 @@
 // A server that goes away in the middle of a send run: the destination's or the origin's, reached through a
-// relay that the test cuts at a chosen moment. Every event stamped before the cut has its rows in the
-// destination, the event being applied leaves nothing half-written, and the next run once the server is
-// back finishes the rest. Company 003, reached straight and sent first, receives the same events and is the
-// measure of what 002 must end up holding.
+// relay that the test cuts at a chosen moment. A destination whose link is lost is given up for the run and
+// the others are served; an origin that goes away abandons the run. Every event stamped before the cut has
+// its rows in the destination, the event being applied leaves nothing half-written, and the next run once the
+// server is back finishes the rest. Company 003, reached straight and sent first, receives the same events
+// and is the measure of what 002 must end up holding.
 
-#include "app/FailureTranslation.h"
+#include "base/AnsiCodec.h"
 #include "faults/FaultFixture.h"
 
 #include <algorithm>
@@ -65,8 +66,6 @@ const std::string kDestinationData =
     "INSERT INTO PRECIOS_ARTICULO (LIPR_COD, ARTI_COD, PRAR_FIJO) VALUES (3, 'A-0002', 500);"
     "INSERT INTO DESCUENTOS_PRECIOS_DET VALUES (2, 'A-0002', 5, 1, 'Lapiceros')";
 
-const QString kNetworkTranslation = QStringLiteral("No se encontró el equipo servidor con nombre ");
-
 class ServerGoesAwayTest : public FaultTest {
 protected:
     // Origin, then the measure 003 (straight) and 002 (through the relay when destinationCut), each given the
@@ -96,11 +95,38 @@ protected:
                              "replica_eventos where rpev_compania = '002' order by rpev_id");
     }
 
-    // Pumps of the run while 002's events are applied: 1 before its first event.
-    int targetPump() {
-        return view_.captions.isEmpty() || !view_.captions.back().endsWith(QStringLiteral("Norte"))
-                   ? 0
-                   : ++targetPumps_;
+    // Cuts the relay when 002's event number `n` (from 1) is about to be applied.
+    void cutAtTargetEvent(int n) {
+        view_.onEventStarted = [this, n](const DestinationSummary& d) {
+            if (d.code == "002" && ++targetEvents_ == n)
+                proxy_.cut();
+        };
+    }
+    // Cuts the relay when a statement of 002's attachment that `matches` is executed.
+    void cutAtTargetStatement(std::function<bool(const std::string&, const std::vector<Value>&)> matches) {
+        trace_ = [this, matches](const Connection& c, const std::string& sql,
+                                 const std::vector<Value>& params) {
+            if (c.name() == "DBCia" &&
+                c.parameters().value("Database").find("/datos/002/") != std::string::npos &&
+                matches(sql, params))
+                proxy_.cut();
+        };
+    }
+    // 002 was given up for the run with its link lost, the line that says so is the last of the error
+    // journal, and nothing was noted on its events or shown.
+    void expectTargetGivenUp() {
+        ASSERT_EQ(view_.givenUp.size(), 1u);
+        EXPECT_EQ(view_.givenUp.front().code, "002");
+        EXPECT_EQ(view_.givenUp.front().link, DestinationLink::Lost);
+        ASSERT_FALSE(install_.errorEntries().empty());
+        const std::string line = install_.errorEntries().back();
+        EXPECT_EQ(
+            line.rfind(ansi("Se perdió la conexión con la BD ") + proxy_.through(target_->directory()), 0),
+            0u)
+            << line;
+        EXPECT_EQ(origin().scalar("select count(*) from replica_eventos where rpev_error is not null"), "0");
+        EXPECT_TRUE(boxes().isEmpty());
+        EXPECT_TRUE(view_.timerOn()) << "the run completed";
     }
 
     // After an abandoned run: the first `stamped` events of 002 are stamped with their rows as the measure
@@ -139,45 +165,33 @@ protected:
     std::vector<Work> work_;
     std::vector<int> events_;
     std::vector<std::vector<std::string>> before_;
-    int targetPumps_ = 0;
+    int targetEvents_ = 0;
 };
 
 TEST_F(ServerGoesAwayTest, DestinationGoesAwayBetweenEvents) {
     prepare(true);
-    view_.onProcessMessages = [&] {
-        if (targetPump() == 5)
-            proxy_.cut();
-    };
-    const std::string message = failingRun();
-    EXPECT_TRUE(translateFailure(message).startsWith(kNetworkTranslation)) << message;
+    cutAtTargetEvent(5);
+    ASSERT_EQ(run(), RunOutcome::Completed);
     expectCutAfter(4);
-    EXPECT_TRUE(view_.panelShown());
-    EXPECT_FALSE(view_.timerOn());
-    EXPECT_TRUE(boxes().isEmpty()) << "the caller shows the failure";
+    expectTargetGivenUp();
 
-    view_.onProcessMessages = nullptr;
+    view_.onEventStarted = nullptr;
     expectNextRunFinishes();
 }
 
-// The destination goes away while the first write of the future price list 2 runs: the write is
-// rolled back with its transaction, the failure is noted on the event, and the run is abandoned.
+// The destination goes away while the first write of the future price list 2 runs: the write is rolled back
+// with its transaction and the event stays pending, with nothing noted on it: the link, not the row, failed.
 TEST_F(ServerGoesAwayTest, DestinationGoesAwayWhileARowIsWritten) {
     prepare(true);
-    session_.destination().setStatementObserver([&](const std::string& sql,
-                                                    const std::vector<Value>& params) {
-        if (sql.rfind("insert into PRECIOS_FUTUROS\r\n", 0) == 0 && !params.empty() &&
-            params.front() == Value::integer(2) &&
-            session_.destination().parameters().value("Database").find("/datos/002/") != std::string::npos)
-            proxy_.cut();
+    cutAtTargetStatement([](const std::string& sql, const std::vector<Value>& params) {
+        return sql.rfind("insert into PRECIOS_FUTUROS\r\n", 0) == 0 && !params.empty() &&
+               params.front() == Value::integer(2);
     });
-    const std::string message = failingRun();
-    EXPECT_TRUE(translateFailure(message).startsWith(kNetworkTranslation)) << message;
+    ASSERT_EQ(run(), RunOutcome::Completed);
     expectCutAfter(6);
-    EXPECT_TRUE(note(events_[6]).find("Unable to complete network request") != std::string::npos)
-        << note(events_[6]);
-    EXPECT_TRUE(translateFailure(install_.errorEntries().back()).startsWith(kNetworkTranslation));
+    expectTargetGivenUp();
 
-    session_.destination().setStatementObserver(nullptr);
+    trace_ = nullptr;
     expectNextRunFinishes();
 }
 
@@ -185,34 +199,34 @@ TEST_F(ServerGoesAwayTest, DestinationGoesAwayWhileARowIsWritten) {
 // discount rows, the event stays pending with none of them kept, and the next run writes it whole.
 TEST_F(ServerGoesAwayTest, DiscountCutBetweenItsRowsIsCompletedByTheNextRun) {
     prepare(true);
-    session_.destination().setStatementObserver([&](const std::string& sql, const std::vector<Value>&) {
-        if (sql.rfind("update DESCUENTOS_PRECIOS ", 0) == 0 &&
-            session_.destination().parameters().value("Database").find("/datos/002/") != std::string::npos)
-            proxy_.cut();
+    cutAtTargetStatement([](const std::string& sql, const std::vector<Value>&) {
+        return sql.rfind("update DESCUENTOS_PRECIOS ", 0) == 0;
     });
-    const std::string message = failingRun();
-    EXPECT_TRUE(translateFailure(message).startsWith(kNetworkTranslation)) << message;
+    ASSERT_EQ(run(), RunOutcome::Completed);
     const std::vector<std::string> now = states();
     EXPECT_EQ(std::count(now.begin(), now.end(), "stamped"), 9);
     EXPECT_EQ(now[9], "pending");
     EXPECT_EQ(target_->scalar("select count(*) from descuentos_precios"), "0");
+    expectTargetGivenUp();
 
-    session_.destination().setStatementObserver(nullptr);
+    trace_ = nullptr;
     expectNextRunFinishes();
 }
 
 TEST_F(ServerGoesAwayTest, OriginGoesAwayBetweenEvents) {
     prepare(false);
-    view_.onProcessMessages = [&] {
-        if (targetPump() == 6)
-            proxy_.cut();
-    };
+    cutAtTargetEvent(6);
     const std::string message = failingRun();
-    EXPECT_TRUE(translateFailure(message).startsWith(kNetworkTranslation)) << message;
+    EXPECT_EQ(
+        message.rfind(ansi("Se perdió la conexión con la base de datos origen; el envío se abandonó."), 0),
+        0u)
+        << message;
     expectCutAfter(5);
+    EXPECT_TRUE(view_.panelShown());
+    EXPECT_FALSE(view_.timerOn());
 
     // The same window sends again once the server is back, without connecting anew.
-    view_.onProcessMessages = nullptr;
+    view_.onEventStarted = nullptr;
     expectNextRunFinishes();
 }
 
@@ -222,15 +236,16 @@ TEST_F(ServerGoesAwayTest, OriginGoesAwayBetweenEvents) {
 TEST_F(ServerGoesAwayTest, OriginGoesAwayBeforeAStamp) {
     prepare(false);
     int stamps = 0;
-    session_.origin().setStatementObserver([&](const std::string& sql, const std::vector<Value>&) {
-        if (sql.rfind("UPDATE REPLICA_EVENTOS SET RPEV_FECREP", 0) == 0 && ++stamps == 12 + 4)
+    trace_ = [&](const Connection& c, const std::string& sql, const std::vector<Value>&) {
+        if (c.name() == "DBEnvio" && sql.rfind("UPDATE REPLICA_EVENTOS SET RPEV_FECREP", 0) == 0 &&
+            ++stamps == 12 + 4)
             proxy_.cut();
-    });
+    };
     const std::string message = failingRun();
-    EXPECT_TRUE(translateFailure(message).startsWith(kNetworkTranslation)) << message;
+    EXPECT_EQ(message.rfind(ansi("Se perdió la conexión con la base de datos origen"), 0), 0u) << message;
     expectCutAfter(3, 3);
 
-    session_.origin().setStatementObserver(nullptr);
+    trace_ = nullptr;
     expectNextRunFinishes();
 }
 

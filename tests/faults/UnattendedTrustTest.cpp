@@ -93,9 +93,10 @@ TEST_F(UnattendedTrustTest, SigtermEndsTheRunAfterTheEventInProgress) {
 
     QProcess run;
     run.start(QStringLiteral(ENVIO_RUN_BINARY), arguments(server(), "001"));
-    for (int waited = 0; auditedEvents().size() < 3 && waited < 600; ++waited)
+    // The audit lines reach the journal when the destination is done: the stamps tell how far it got.
+    for (int waited = 0; std::stoi(count("rpev_fecrep is not null")) < 3 && waited < 600; ++waited)
         QThread::msleep(100);
-    ASSERT_GE(auditedEvents().size(), 3u);
+    ASSERT_GE(std::stoi(count("rpev_fecrep is not null")), 3);
     ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
     const Outcome o = finished(run);
 

@@ -181,8 +181,10 @@ TEST_F(ErrorCaptureTest, LongMessageIsCutToTheSizeOfTheNote) {
 }
 
 TEST_F(ErrorCaptureTest, BoxTextsOfFailuresReportedDirectly) {
-    // No database is involved: the event list is closed, so nothing is noted.
-    StagedDataset& rows = session_.destinationRows();
+    // No database is involved: no event is being applied, so nothing is noted.
+    Query rowsQuery("QDestino", session_.destination());
+    Provider rowsProvider("PDestino", rowsQuery, true);
+    StagedDataset rows("CDestino", rowsProvider);
     UpdateResponse response = UpdateResponse::Skip;
     session_.errorCapture().handleError(
         nullptr, nullptr, Error("Record not found or changed by another user"), UpdateKind::Delete, response);
@@ -192,9 +194,7 @@ TEST_F(ErrorCaptureTest, BoxTextsOfFailuresReportedDirectly) {
     DataAction action = DataAction::Fail;
     session_.errorCapture().handleClientError(rows, Error("Key violation."), action);
     EXPECT_EQ(action, DataAction::Abort);
-    Query senderQuery("QDestino", session_.destination());
-    Provider sender("PDestino", senderQuery, true);
-    session_.errorCapture().handleError(&sender, &rows,
+    session_.errorCapture().handleError(&rowsProvider, &rows,
                                         Error("Fie\xF1"
                                               "a"),
                                         UpdateKind::Insert, response);

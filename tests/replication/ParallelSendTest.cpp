@@ -98,10 +98,7 @@ TEST_F(ParallelSendTest, FiveDestinationsOneRefusingOneUnreachable) {
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(applied, 12);
     EXPECT_EQ(boxes().size(), 1);
-    // The bar counts the events of every destination together.
-    ASSERT_FALSE(view_.ranges.empty());
-    EXPECT_EQ(view_.ranges.back(), 13);
-    EXPECT_EQ(view_.positions.back(), 13);
+    EXPECT_EQ(view_.steps, 13);
     EXPECT_TRUE(view_.timerOn());
     EXPECT_FALSE(view_.panelShown());
 }

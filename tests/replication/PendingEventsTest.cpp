@@ -80,17 +80,15 @@ TEST_F(PendingEventsTest, DeleteAsksFirstAndKeepsThePosition) {
     pending.open();
     pending.list().setRecNo(2); // event 4, whose code holds a quote
 
-    desktop.setNextConfirm(false);
-    EXPECT_FALSE(pending.deleteCurrent());
-    ASSERT_EQ(desktop.calls().size(), 1u);
-    EXPECT_EQ(desktop.calls()[0].kind, ScriptedDialogs::Kind::Confirm);
-    EXPECT_EQ(desktop.calls()[0].caption, QStringLiteral("Confirm"));
-    EXPECT_EQ(desktop.calls()[0].text,
-              QStringLiteral("Esta seguro de borrar el evento para el documento A'4?"));
+    std::vector<std::string> asked;
+    EXPECT_FALSE(pending.deleteCurrent([&](const std::string& code) {
+        asked.push_back(code);
+        return false;
+    }));
+    EXPECT_EQ(asked, std::vector<std::string>{"A'4"});
     EXPECT_EQ(origin->scalar("select count(*) from REPLICA_EVENTOS where RPEV_ID = 4"), "1");
 
-    desktop.setNextConfirm(true);
-    EXPECT_TRUE(pending.deleteCurrent());
+    EXPECT_TRUE(pending.deleteCurrent([](const std::string&) { return true; }));
     EXPECT_EQ(origin->scalar("select count(*) from REPLICA_EVENTOS where RPEV_ID = 4"), "0");
     EXPECT_EQ(listed(pending), (std::vector<std::string>{"1:PRECIO", "5:", "6:"}));
     EXPECT_EQ(pending.list().recNo(), 2) << "the same ordinal position stays current";
@@ -101,6 +99,7 @@ TEST_F(PendingEventsTest, DeleteOnAnEmptyListDoesNothing) {
     origin->run("delete from REPLICA_EVENTOS");
     PendingEvents pending(*session);
     pending.open();
-    EXPECT_FALSE(pending.deleteCurrent());
-    EXPECT_TRUE(desktop.calls().empty());
+    bool asked = false;
+    EXPECT_FALSE(pending.deleteCurrent([&](const std::string&) { return asked = true; }));
+    EXPECT_FALSE(asked);
 }

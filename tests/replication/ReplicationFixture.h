@@ -5,6 +5,7 @@
 // (<server>/datos/<code>/vertano.fdb), a recording stand-in for the main window, and recorded message boxes.
 
 #include "access/Scramble.h"
+#include "app/RunLock.h"
 #include "base/AnsiCodec.h"
 #include "base/Regional.h"
 #include "db/SqlLiteral.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,41 +101,68 @@ private:
     QString directory_;
 };
 
-// The parts of the main window a send run touches, recorded.
-class RecordingView : public SendRunView {
+// What a send run reports, recorded, with what the window would do around it (the progress panel and the
+// timer, recorded by the fixture's run()). Refusals and a missing installation directory are shown on the
+// recorded desktop, as the window shows them.
+class RecordingView : public RunObserver {
 public:
     QString company = QStringLiteral("Casa matriz");
     bool noRetry = false;
-    std::function<void()> onProcessMessages;
+    // Runs on a destination's thread before each of its events is applied.
+    std::function<void(const DestinationSummary&)> onEventStarted;
+    ScriptedDialogs* desktop = nullptr;
 
     std::vector<bool> panel;
     std::vector<bool> timer;
     QStringList captions;
     std::vector<int> ranges;
     int steps = 0;
-    std::vector<int> positions;
     std::vector<std::string> summaries;
-    int pumps = 0;
     std::vector<DestinationSummary> done;
+    std::vector<DestinationSummary> givenUp;
 
-    QString originCompanyText() const override { return company; }
-    bool noRetryErrors() const override { return noRetry; }
-    void setProgressVisible(bool visible) override { panel.push_back(visible); }
-    void setProgressCaption(const QString& caption) override { captions.append(caption); }
-    void setProgressRange(int maximum) override { ranges.push_back(maximum); }
-    void stepProgress() override { ++steps; }
-    void setProgressPosition(int position) override { positions.push_back(position); }
-    void setEventSummary(const std::string& summary) override { summaries.push_back(summary); }
-    void processMessages() override {
-        ++pumps;
-        if (onProcessMessages)
-            onProcessMessages();
+    void destinationStarted(const DestinationSummary& d) override {
+        const std::lock_guard guard(lock_);
+        captions.append(transmittingCaption(fromAnsi(d.name)));
     }
-    void setTimerEnabled(bool enabled) override { timer.push_back(enabled); }
-    void destinationDone(const DestinationSummary& s) override { done.push_back(s); }
+    void eventsRead(const DestinationSummary& d) override {
+        const std::lock_guard guard(lock_);
+        ranges.push_back(d.read);
+    }
+    void eventStarted(const DestinationSummary& d, const std::string& summary) override {
+        {
+            const std::lock_guard guard(lock_);
+            ++steps;
+            summaries.push_back(summary);
+        }
+        if (onEventStarted)
+            onEventStarted(d);
+    }
+    void eventRefused(const DestinationSummary&, const std::string&, const std::string& boxText) override {
+        const std::lock_guard guard(boxLock_);
+        desktop->beep();
+        desktop->error(fromAnsi(boxText));
+    }
+    void destinationGivenUp(const DestinationSummary& d) override {
+        const std::lock_guard guard(lock_);
+        givenUp.push_back(d);
+    }
+    void destinationDone(const DestinationSummary& d) override {
+        const std::lock_guard guard(lock_);
+        done.push_back(d);
+    }
+    void journalDirectoryMissing() override {
+        const std::lock_guard guard(boxLock_);
+        desktop->message(QStringLiteral(
+            "No se encontró la Clave HKEY_LOCAL_MACHINE\\Software\\KDM\\VERTano2021\\Directorio"));
+    }
 
     bool panelShown() const { return !panel.empty() && panel.back(); }
     bool timerOn() const { return !timer.empty() && timer.back(); }
+
+private:
+    std::mutex lock_;
+    std::mutex boxLock_;
 };
 
 // One pending event as the suite writes it, meant for company 002 unless told otherwise.
@@ -206,6 +235,12 @@ inline const char* const kArticleColumns =
 class ReplicationTest : public testing::Test {
 protected:
     void SetUp() override {
+        view_.desktop = &dialogs_;
+        // Failures of the destination list are shown as the window shows them.
+        session_.errorCapture().setListener([this](const CapturedFailure& failure) {
+            dialogs_.beep();
+            dialogs_.error(fromAnsi(failure.boxText));
+        });
         regional::setOverride(
             regional::Formats{QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss"), QChar(',')});
     }
@@ -283,11 +318,28 @@ protected:
         destinationList_.connectOrigin();
     }
 
-    // One destination after another unless told otherwise, so that what the view sees comes in one order.
-    RunOutcome run(int lanes = 1) {
-        SendRun send(session_, view_);
-        send.setLanes(lanes);
-        return send.run();
+    // One run as the window performs it: the timer off, the refusals, the panel, the run, the timer on again
+    // after a completed one. One destination at a time unless told otherwise, so that the reports come in one
+    // order.
+    RunOutcome run(int lanes = 1, int networkWait = 0) {
+        const RunLock lock;
+        if (!lock.taken())
+            return RunOutcome::Busy;
+        view_.timer.push_back(false);
+        if (const std::optional<std::string> refusal = runRefusal(session_, view_.company)) {
+            dialogs_.message(fromAnsi(*refusal));
+            return RunOutcome::Refused;
+        }
+        view_.panel.push_back(true);
+        RunPlan plan = planRun(session_, view_.noRetry, lanes, networkWait);
+        plan.settings.trace = trace_;
+        SendRun send(std::move(plan), view_);
+        const RunOutcome outcome = send.run();
+        sent_ = send.settings();
+        view_.panel.push_back(false);
+        if (outcome == RunOutcome::Completed)
+            view_.timer.push_back(true);
+        return outcome;
     }
 
     QStringList boxes() const { return dialogs_.texts(ScriptedDialogs::Kind::Error); }
@@ -303,6 +355,9 @@ protected:
     CompanyList companies_{session_.companies()};
     DestinationList destinationList_{session_};
     RecordingView view_;
+    SendSettings sent_; // what the last completed run gave the destinations
+    // Sees the statements of the runs' attachments.
+    std::function<void(const Connection&, const std::string&, const std::vector<Value>&)> trace_;
 
 private:
     int entries_ = 0;

@@ -62,7 +62,6 @@ TEST_F(SendRunTest, CompletedRunJournalsEveryDestinationAndEvent) {
                                            QStringLiteral("Transmitiendo información de Sucursal Sur")}));
     EXPECT_EQ(view_.ranges, (std::vector<int>{2, 0}));
     EXPECT_EQ(view_.steps, 2);
-    EXPECT_EQ(view_.pumps, 2);
     EXPECT_EQ(view_.summaries, (std::vector<std::string>{"126,D,,A-0001", "1125,I,PF00000001,"}));
     EXPECT_TRUE(dialogs_.calls().empty());
 
@@ -286,7 +285,7 @@ TEST_F(SendRunTest, EmptyDestinationListCompletesWithoutJournal) {
     EXPECT_EQ(view_.timer, (std::vector<bool>{false, true}));
     EXPECT_FALSE(QFileInfo::exists(install_.auditPath()));
     EXPECT_FALSE(QFileInfo::exists(install_.errorsPath()));
-    EXPECT_EQ(session_.credentials().user, "SYSDBA") << "the credentials are read before any destination";
+    EXPECT_EQ(sent_.user, "SYSDBA") << "the credentials are read before any destination";
 }
 
 TEST_F(SendRunTest, CredentialsComeFromTheSettingsOfTheOrigin) {
@@ -294,20 +293,15 @@ TEST_F(SendRunTest, CredentialsComeFromTheSettingsOfTheOrigin) {
     addDestination("002", "Sucursal Norte");
     connect();
     ASSERT_EQ(run(), RunOutcome::Completed);
-    EXPECT_EQ(session_.destination().parameters().get("User_Name"), std::optional<std::string>("SYSDBA"));
-    EXPECT_EQ(session_.destination().parameters().get("password"),
-              std::optional<std::string>(adminPassword()));
-    EXPECT_EQ(session_.destination().parameters().get("Database"),
-              std::optional<std::string>(destinations_.front()->directory() + "/datos/002/vertano.fdb"));
+    EXPECT_EQ(sent_.user, "SYSDBA");
+    EXPECT_EQ(sent_.password, adminPassword());
 
     // Without the two entries both are empty and the connection goes without them.
     origin().run("DELETE FROM CONFIGURACION");
     addEvent(EventSpec(1125, 1, std::nullopt, "D"));
     ASSERT_EQ(run(), RunOutcome::Completed);
-    EXPECT_EQ(session_.credentials().user, "");
-    EXPECT_EQ(session_.credentials().password, "");
-    EXPECT_FALSE(session_.destination().parameters().get("User_Name").has_value());
-    EXPECT_FALSE(session_.destination().parameters().get("password").has_value());
+    EXPECT_EQ(sent_.user, "");
+    EXPECT_EQ(sent_.password, "");
     EXPECT_EQ(install_.auditEntries()[1], "Inicio,002,1");
 }
 
@@ -378,52 +372,7 @@ TEST_F(SendRunTest, RunBeforeConectarIsRefusedWithoutTouchingAnyDatabase) {
     EXPECT_FALSE(view_.timerOn());
     EXPECT_FALSE(session_.origin().isOpen());
     EXPECT_FALSE(session_.destination().isOpen());
-    EXPECT_FALSE(session_.settingsReader().isOpen());
     EXPECT_FALSE(QFileInfo::exists(install_.auditPath()));
-}
-
-TEST_F(SendRunTest, RunsNeverOverlap) {
-    makeOrigin();
-    addDestination("002", "Sucursal Norte");
-    const int a = addEvent(EventSpec(1125, 1, std::nullopt, "D"));
-    const int b = addEvent(EventSpec(1125, 2, std::nullopt, "D"));
-    connect();
-
-    // "Enviar", the timer, "Conectar" and the destination list editor reached while the run lets the window
-    // handle its messages.
-    RecordingView inner;
-    std::vector<RunOutcome> nested;
-    std::vector<std::string> refusals;
-    view_.onProcessMessages = [&] {
-        nested.push_back(SendRun(session_, inner).run());
-        for (const std::function<void()>& action : std::vector<std::function<void()>>{
-                 [&] { destinationList_.connectOrigin(); }, [&] { destinationList_.save(); },
-                 [&] { destinationList_.discard(); }}) {
-            try {
-                action();
-                refusals.push_back("<done>");
-            } catch (const Error& e) {
-                refusals.push_back(e.what());
-            }
-        }
-    };
-
-    ASSERT_EQ(run(), RunOutcome::Completed);
-
-    EXPECT_EQ(nested, (std::vector<RunOutcome>{RunOutcome::Ignored, RunOutcome::Ignored}));
-    EXPECT_TRUE(inner.timer.empty() && inner.panel.empty() && inner.captions.isEmpty());
-    ASSERT_EQ(refusals.size(), 6u);
-    for (const std::string& r : refusals)
-        EXPECT_NE(r.find(ansi("mientras se envía información")), std::string::npos) << r;
-    EXPECT_EQ(state(a), "stamped");
-    EXPECT_EQ(state(b), "stamped");
-    EXPECT_EQ(install_.auditEntries().size(), 3u);
-    EXPECT_TRUE(session_.origin().isOpen());
-
-    // Once the run is over the same actions work again.
-    view_.onProcessMessages = nullptr;
-    EXPECT_NO_THROW(destinationList_.connectOrigin());
-    EXPECT_EQ(run(), RunOutcome::Completed);
 }
 
 TEST_F(SendRunTest, MissingSettingsFileIsReportedAtEveryJournalLine) {

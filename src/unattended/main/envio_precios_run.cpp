@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     envio::RunOptions options;
     options.passwordFile = line.passwordFile;
     options.lanes = line.lanes;
+    options.networkWait = line.networkWait;
     options.summaryJson = line.summaryJson;
     return envio::runUnattended(line.positional, std::cout, options);
 }

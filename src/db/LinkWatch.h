@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <ibase.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace envio {
+
+// Bounds how long an attachment to a database server may wait for the server's answer. The client library
+// waits for ever on a server that accepted the connection and then says nothing, and until the operating
+// system gives up (a quarter of an hour) on a link that went away without a word; neither has a per-call
+// limit. So every exchange with the server is armed with a deadline, and a watchdog thread cuts the link of
+// an exchange whose deadline passed: the blocked call then returns at once with a network failure, which
+// the attachment reports as a silent server.
+//
+// A link is cut by asking the client library to abort the attachment or, while the attachment is still being
+// made and has no handle yet, by shutting down the socket the library connected for it.
+class LinkWatch {
+public:
+    // One attachment's exchanges. Made before the attachment, dropped after it is detached.
+    class Slot {
+    public:
+        Slot(std::string label, std::chrono::seconds bound);
+        ~Slot();
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+
+        // The attachment's handle once it exists (and 0 again when it is gone).
+        void setHandle(isc_db_handle handle);
+        // Arms the deadline: `extra` is added to the bound (a statement that may wait on a locked row).
+        void arm(std::chrono::seconds extra = {});
+        void disarm();
+        // Whether the watchdog cut the link, since the slot was made.
+        bool cut() const { return cut_.load(); }
+        std::chrono::seconds bound() const { return bound_; }
+        const std::string& label() const { return label_; }
+
+    private:
+        friend class LinkWatch;
+        std::string label_;
+        std::chrono::seconds bound_;
+        std::atomic<std::int64_t> since_{0};    // steady-clock ticks when the exchange began; 0 when idle
+        std::atomic<std::int64_t> deadline_{0}; // when it is given up
+        std::atomic<bool> cut_{false};
+        std::mutex socketLock_; // guards the socket against the attach that owns it
+        int socket_ = -1;       // the socket being connected while the attachment is made
+        isc_db_handle handle_ = 0;
+    };
+
+    // Arms the slot for one exchange while alive; a slot of nothing arms nothing.
+    class Exchange {
+    public:
+        explicit Exchange(Slot* slot, std::chrono::seconds extra = {}) : slot_(slot) {
+            if (slot_)
+                slot_->arm(extra);
+        }
+        ~Exchange() {
+            if (slot_)
+                slot_->disarm();
+        }
+        Exchange(const Exchange&) = delete;
+        Exchange& operator=(const Exchange&) = delete;
+
+    private:
+        Slot* slot_;
+    };
+
+    // While alive, sockets the calling thread connects belong to `slot`'s attachment being made.
+    class Attaching {
+    public:
+        explicit Attaching(Slot* slot);
+        ~Attaching();
+        Attaching(const Attaching&) = delete;
+        Attaching& operator=(const Attaching&) = delete;
+    };
+
+    // What is waiting on its server longer than `least`: the slots' labels and how long they have waited.
+    struct Waiting {
+        std::string label;
+        std::chrono::seconds waited;
+    };
+    static std::vector<Waiting> waiting(std::chrono::seconds least);
+
+    // Called by the socket hook: a socket the calling thread is connecting.
+    static void connecting(int socket);
+};
+
+} // namespace envio
