@@ -21,9 +21,12 @@ std::string unreachableText(const std::string& location) {
     return ansi("No se pudo entablar conexión con la BD ") + location;
 }
 
+std::string silenceText(const std::string& host, int seconds) {
+    return ansi("el servidor ") + host + ansi(" no respondió en ") + std::to_string(seconds) + " segundos";
+}
+
 std::string silentServerText(const std::string& location, const std::string& host, int seconds) {
-    return unreachableText(location) + ansi(": el servidor ") + host + ansi(" no respondió en ") +
-           std::to_string(seconds) + " segundos";
+    return unreachableText(location) + ": " + silenceText(host, seconds);
 }
 
 std::string linkLostText(const std::string& location, const std::string& serverText) {

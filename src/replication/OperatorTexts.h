@@ -15,6 +15,8 @@ std::string busyText(const char* action, bool pluralObject = false);
 // Error journal lines of a destination given up for the run, `location` its database location.
 std::string unreachableText(const std::string& location);
 std::string silentServerText(const std::string& location, const std::string& host, int seconds);
+// "el servidor H no respondió en N segundos"
+std::string silenceText(const std::string& host, int seconds);
 std::string linkLostText(const std::string& location, const std::string& serverText);
 // The run abandoned because the origin's link was lost or its server went silent.
 std::string originLostText(const std::string& serverText);

@@ -172,9 +172,8 @@ bool SendLane::sendEvents(DestinationSummary& d) {
         // The event in flight died with the link: nothing of it was committed and it was not stamped.
         const auto* silent = dynamic_cast<const LinkSilent*>(&lost);
         giveUp(d, silent ? DestinationLink::Silent : DestinationLink::Lost,
-               silent
-                   ? linkLostText(d.location, silentServerText(d.location, silent->host(), silent->seconds()))
-                   : linkLostText(d.location, lost.what()));
+               silent ? linkLostText(d.location, silenceText(silent->host(), silent->seconds()))
+                      : linkLostText(d.location, lost.what()));
     }
     return true;
 }

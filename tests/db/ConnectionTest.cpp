@@ -203,3 +203,27 @@ TEST(Connection, CodePageUserNamesReachTheLibraryIntact) {
                                                   "A")
         << "the engine keeps the name in UTF-8";
 }
+
+// More statements than the attachment keeps prepared, while a query still reads from one of them: the
+// statements nobody holds make room, and the query reads on undisturbed.
+TEST(Connection, KeptStatementsMakeRoomWithoutPullingOneFromUnderAQuery) {
+    TestDatabase db(std::vector<std::string>{});
+    db.run("CREATE TABLE T (N INTEGER);INSERT INTO T VALUES (1);INSERT INTO T VALUES (2);"
+           "INSERT INTO T VALUES (3)");
+    auto conn = companyConnection(db);
+    Query reading("Qcopiades", *conn);
+    reading.add("select n from t where n >= ? order by n");
+    reading.setParameters({Value::integer(1)});
+    reading.open();
+    ASSERT_EQ(reading.field(0).AsInteger(), 1);
+    conn->startTransaction();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(
+            conn->execute("update t set n = n where n = ? + " + std::to_string(i), {Value::integer(-i)}), 0);
+    conn->commit();
+    reading.next();
+    EXPECT_EQ(reading.field(0).AsInteger(), 2);
+    reading.next();
+    EXPECT_EQ(reading.field(0).AsInteger(), 3);
+    reading.close();
+}

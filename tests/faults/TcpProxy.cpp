@@ -125,6 +125,18 @@ void TcpProxy::restore() {
     perform(Request::Restore);
 }
 
+void TcpProxy::silence() {
+    perform(Request::Silence);
+}
+
+void TcpProxy::speak() {
+    perform(Request::Speak);
+}
+
+void TcpProxy::reset() {
+    perform(Request::Reset);
+}
+
 void TcpProxy::perform(Request request) {
     std::unique_lock lock(mutex_);
     request_ = request;
@@ -153,6 +165,8 @@ void TcpProxy::loop() {
         std::optional<Clock::time_point> nextDue;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const Pair& p = pairs[i];
+            if (silent_)
+                continue;
             if (!p.ended) {
                 slot[i] = fds.size();
                 fds.push_back({p.client, POLLIN, 0});
@@ -188,6 +202,22 @@ void TcpProxy::loop() {
             case Request::Restore:
                 if (listener_ < 0)
                     listen();
+                break;
+            case Request::Silence:
+                silent_ = true;
+                break;
+            case Request::Speak:
+                silent_ = false;
+                break;
+            case Request::Reset:
+                for (Pair& p : pairs)
+                    for (int* fd : {&p.client, &p.server}) {
+                        const linger abort{1, 0};
+                        ::setsockopt(*fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                        ::close(*fd);
+                        *fd = -1;
+                    }
+                pairs.clear();
                 break;
             case Request::Stop:
                 closeAll();
@@ -253,6 +283,8 @@ void TcpProxy::loop() {
         }
 
         // Chunks whose time has come go out; a pair closes when a side's end is due or a write fails.
+        if (silent_)
+            continue;
         std::vector<Pair> alive;
         for (Pair& p : pairs) {
             bool open = true;

@@ -41,12 +41,18 @@ public:
 
     void cut();
     void restore();
+    // The relay goes silent: it keeps every connection open and takes new ones, but passes nothing either way
+    // (a hung server, a frozen link); speak() lets it all through again.
+    void silence();
+    void speak();
+    // Resets every relayed connection (the peer sees a reset, not a close); new ones are relayed as before.
+    void reset();
     // Connections accepted so far, cut ones included.
     int accepted() const;
     Traffic traffic() const;
 
 private:
-    enum class Request { None, Cut, Restore, Stop };
+    enum class Request { None, Cut, Restore, Silence, Speak, Reset, Stop };
 
     void listen();
     void loop();
@@ -62,6 +68,7 @@ private:
     std::condition_variable done_;
     Request request_ = Request::None;
     int accepted_ = 0;
+    bool silent_ = false; // the loop thread's own
     std::atomic<long long> clientMessages_{0};
     std::atomic<long long> clientBytes_{0};
     std::atomic<long long> serverMessages_{0};

@@ -150,6 +150,37 @@ TEST_F(ErrorCaptureTest, FailureOutsideARunMarksNoEvent) {
     EXPECT_EQ(origin().scalar("select count(*) from replica_precios"), "1");
 }
 
+// A delete the destination refuses is captured like a refused write: one event that cannot be deleted
+// never blocks the queue of its destination.
+TEST_F(ErrorCaptureTest, RefusedDeleteIsNotedJournaledShownAndTheRunGoesOn) {
+    makeOrigin();
+    TestDatabase& norte = addDestination("002", "Sucursal Norte");
+    norte.run("INSERT INTO PRECIOS_FUTUROS VALUES (1, 'LISTA', '2025-01-20', 5.5, 1, 'N', 'DEMO');"
+              "CREATE EXCEPTION KEEP 'La lista no se borra';"
+              "SET TERM ^ ;"
+              "CREATE TRIGGER PRECIOS_FUTUROS_KEEP FOR PRECIOS_FUTUROS ACTIVE BEFORE DELETE AS BEGIN"
+              "  EXCEPTION KEEP;"
+              "END^"
+              "SET TERM ; ^");
+    origin().run("INSERT INTO PRECIOS_FUTUROS VALUES (2, 'OTRA', '2025-01-20', 5.5, 1, 'N', 'DEMO')");
+    const int refused = addEvent(EventSpec(1125, 1, std::nullopt, "D"));
+    const int next = addEvent(EventSpec(1125, 2));
+    connect();
+
+    ASSERT_EQ(run(), RunOutcome::Completed);
+
+    const std::vector<std::string> journal = install_.errorEntries();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_NE(journal.front().find("La lista no se borra"), std::string::npos) << journal.front();
+    EXPECT_EQ(note(refused), journal.front());
+    EXPECT_EQ(state(refused), "pending");
+    EXPECT_EQ(boxes(), QStringList{fromAnsi(withoutLast(journal.front()))});
+    EXPECT_EQ(state(next), "stamped");
+    EXPECT_EQ(norte.scalar("select count(*) from precios_futuros"), "2");
+    ASSERT_EQ(run(), RunOutcome::Completed) << "and the next run tries it again";
+    EXPECT_EQ(install_.errorEntries().size(), 2u);
+}
+
 TEST_F(ErrorCaptureTest, LongMessageIsCutToTheSizeOfTheNote) {
     makeOrigin();
     TestDatabase& norte = addDestination("002", "Sucursal Norte");
