@@ -45,8 +45,8 @@ RunnerCommandLine RunnerCommandLine::parse(int argc, char** argv) {
 std::string runnerUsage() {
     return "uso: envio-precios-run [opciones] SERVIDOR USUARIO CLAVE COMPAÑÍA_ORIGEN [1]\n"
            "Un envío de los eventos pendientes de la compañía origen a sus compañías destino.\n"
-           "  CLAVE  la clave del usuario; \"-\" la lee del archivo de --password-file o de "
-           "ENVIO_PASSWORD_FILE\n"
+           "  CLAVE  la clave del usuario; \"-\" la lee del archivo de --password-file, de "
+           "ENVIO_PASSWORD_FILE o de $CREDENTIALS_DIRECTORY/password (LoadCredential= de systemd)\n"
            "  1      no reintentar los eventos que ya fallaron\n"
            "opciones:\n"
            "  --password-file ARCHIVO  archivo con la clave (primera línea; sin permisos para otros "
@@ -63,7 +63,9 @@ std::string runnerUsage() {
            "instalación en "
            "curso\n"
            "  64   uso incorrecto (argumentos, archivo de la clave)\n"
-           "  130  detenido por SIGINT, 143 detenido por SIGTERM, tras terminar el evento en curso\n";
+           "  130  detenido por SIGINT, 143 detenido por SIGTERM, tras terminar el evento en curso\n"
+           "con JOURNAL_STREAM (salida al diario de systemd) cada línea lleva su prioridad: <3> fallo, <4> "
+           "evento rechazado o destino sin conexión, <6> avance\n";
 }
 
 } // namespace envio

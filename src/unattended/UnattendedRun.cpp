@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/FailureTranslation.h"
 #include "app/LastFailureDialogs.h"
+#include "app/LogPriority.h"
 #include "app/PasswordFile.h"
 #include "app/RunLock.h"
 #include "app/StopRequest.h"
@@ -18,7 +19,6 @@
 #include <QDateTime>
 #include <QString>
 #include <algorithm>
-#include <iostream>
 
 namespace envio {
 
@@ -62,8 +62,11 @@ public:
                              [](int p, const RunSummary::Destination& e) { return p < e.sent.position; });
         done.insert(at, std::move(d));
         out_ << "  " << utf8(fromAnsi(s.code)) << ": ";
-        if (!s.connected)
+        if (!s.connected) {
             out_ << "sin conexi\u00f3n con " << utf8(fromAnsi(s.location)) << "; ";
+            logLine(LogPriority::Warning,
+                    utf8(fromAnsi(s.code)) + ": sin conexi\u00f3n con " + utf8(fromAnsi(s.location)));
+        }
         out_ << "le\u00eddos " << s.read << ", aplicados " << s.applied << ", con error " << s.failed
              << ", omitidos " << s.passedOver << std::endl;
     }
@@ -125,7 +128,7 @@ private:
 
 int runUnattended(const std::vector<std::string>& args, std::ostream& out, const RunOptions& options) {
     if (args.size() < 4 || args.size() > 5 || args[3].empty()) {
-        std::cerr << runnerUsage();
+        logLine(LogPriority::Failure, runnerUsage());
         return ExitUsage;
     }
     QStringList commandLine{QString()};
@@ -137,7 +140,7 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
             arguments.password = toAnsi(
                 QString::fromLocal8Bit(resolvePassword(arguments.password, options.passwordFile).c_str()));
     } catch (const Error& e) {
-        std::cerr << "envio-precios-run: " << e.what() << std::endl;
+        logLine(LogPriority::Failure, std::string("envio-precios-run: ") + e.what());
         return ExitUsage;
     }
     RunSummary summary;
@@ -147,8 +150,8 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
         summary.exitCode = exitCode;
         summary.finished = QDateTime::currentDateTime();
         if (options.summaryJson && !summary.write(*options.summaryJson))
-            std::cerr << "envio-precios-run: no se pudo escribir el resumen " << *options.summaryJson
-                      << std::endl;
+            logLine(LogPriority::Failure,
+                    "envio-precios-run: no se pudo escribir el resumen " + *options.summaryJson);
         return exitCode;
     };
     try {
@@ -181,7 +184,8 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
             return finish("stopped", stop::exitCode());
         }
     } catch (const SilentAbort&) {
-        // Already reported by the error capture, whose box text the summary keeps.
+        // Already reported by the error capture, whose box text the summary keeps; the journal gets the end.
+        logLine(LogPriority::Failure, "envio-precios-run: un fallo abandon\u00f3 el env\u00edo");
         return finish("failed", ExitFailed);
     } catch (const std::exception& e) {
         summary.error = e.what();

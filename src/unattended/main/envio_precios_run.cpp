@@ -1,12 +1,20 @@
+#include "app/JournalOutput.h"
+#include "app/LogPriority.h"
 #include "app/StopRequest.h"
 #include "unattended/RunnerCommandLine.h"
 #include "unattended/UnattendedRun.h"
 
 #include <QCoreApplication>
+#include <cstdio>
 #include <iostream>
+#include <optional>
 
 int main(int argc, char** argv) {
     envio::stop::installHandlers();
+    // Under systemd every line of the output is progress for the journal.
+    std::optional<envio::JournalOutput> progress;
+    if (envio::isJournalStream(fileno(stdout)))
+        progress.emplace(std::cout, envio::LogPriority::Progress);
     const envio::RunnerCommandLine line = envio::RunnerCommandLine::parse(argc, argv);
     if (line.help) {
         std::cout << envio::runnerUsage();
@@ -17,7 +25,8 @@ int main(int argc, char** argv) {
         return envio::ExitCompleted;
     }
     if (!line.error.empty()) {
-        std::cerr << "envio-precios-run: " << line.error << "\n" << envio::runnerUsage();
+        envio::logLine(envio::LogPriority::Failure,
+                       "envio-precios-run: " + line.error + "\n" + envio::runnerUsage());
         return envio::ExitUsage;
     }
     QCoreApplication app(argc, argv);
