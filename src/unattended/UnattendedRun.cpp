@@ -12,6 +12,7 @@
 #include "replication/CompanyList.h"
 #include "replication/DestinationList.h"
 #include "replication/ReplicationSession.h"
+#include "unattended/RunMetrics.h"
 #include "unattended/RunSummary.h"
 #include "unattended/RunnerCommandLine.h"
 #include "unattended/UnattendedSequence.h"
@@ -152,6 +153,9 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
         if (options.summaryJson && !summary.write(*options.summaryJson))
             logLine(LogPriority::Failure,
                     "envio-precios-run: no se pudo escribir el resumen " + *options.summaryJson);
+        if (options.metrics && !writeRunMetrics(summary, *options.metrics))
+            logLine(LogPriority::Failure,
+                    "envio-precios-run: no se pudieron escribir las m\u00e9tricas " + *options.metrics);
         return exitCode;
     };
     try {

@@ -2,6 +2,7 @@
 #include "app/LogPriority.h"
 #include "app/StopRequest.h"
 #include "unattended/RunnerCommandLine.h"
+#include "unattended/StatusCheck.h"
 #include "unattended/UnattendedRun.h"
 
 #include <QCoreApplication>
@@ -27,13 +28,23 @@ int main(int argc, char** argv) {
     if (!line.error.empty()) {
         envio::logLine(envio::LogPriority::Failure,
                        "envio-precios-run: " + line.error + "\n" + envio::runnerUsage());
-        return envio::ExitUsage;
+        // A monitoring plugin says UNKNOWN for a command line it does not understand.
+        return line.status ? int{envio::StatusUnknown} : int{envio::ExitUsage};
     }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Envio precios"));
+    if (line.status) {
+        envio::StatusOptions status;
+        status.passwordFile = line.passwordFile;
+        status.json = line.json;
+        status.warnAgeMinutes = line.warnAgeMinutes;
+        status.critAgeMinutes = line.critAgeMinutes;
+        return envio::runStatus(line.positional, std::cout, status);
+    }
     envio::RunOptions options;
     options.passwordFile = line.passwordFile;
     options.lanes = line.lanes;
     options.summaryJson = line.summaryJson;
+    options.metrics = line.metrics;
     return envio::runUnattended(line.positional, std::cout, options);
 }
