@@ -71,9 +71,9 @@ RunnerCommandLine RunnerCommandLine::parse(int argc, char** argv) {
 
 std::string runnerUsage() {
     return "uso: envio-precios-run [opciones] SERVIDOR USUARIO CLAVE COMPAÑÍA_ORIGEN [1]\n"
-           "     envio-precios-run --status [--json] [--warn-age MIN] [--crit-age MIN] SERVIDOR USUARIO "
-           "CLAVE "
-           "COMPAÑÍA_ORIGEN\n"
+           "     envio-precios-run --status [--json] [--warn-age MIN] [--crit-age MIN] [--password-file "
+           "ARCHIVO]\n"
+           "                       SERVIDOR USUARIO CLAVE COMPAÑÍA_ORIGEN\n"
            "Un envío de los eventos pendientes de la compañía origen a sus compañías destino; con --status, "
            "solo el estado de la cola, leído sin escribir nada.\n"
            "  CLAVE  la clave del usuario; \"-\" la lee del archivo de --password-file, de "
