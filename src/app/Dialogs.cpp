@@ -1,7 +1,8 @@
 #include "app/Dialogs.h"
 
+#include "app/LogPriority.h"
+
 #include <atomic>
-#include <cstdio>
 
 namespace envio {
 
@@ -17,21 +18,21 @@ std::atomic<Dialogs*>& installed() {
     return slot;
 }
 
-void writeLine(const QString& text) {
-    QByteArray line = text.toUtf8();
-    line.append('\n');
-    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
-    std::fflush(stderr);
+void writeLine(LogPriority priority, const QString& text) {
+    const QByteArray line = text.toUtf8();
+    logLine(priority, std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
 }
 
 } // namespace
 
+// A plain box tells of a failure that ended what was being done; the error box, of a row a database refused
+// while the run went on.
 void ConsoleDialogs::message(const QString& text) {
-    writeLine(text);
+    writeLine(LogPriority::Failure, text);
 }
 
 void ConsoleDialogs::error(const QString& text) {
-    writeLine(text);
+    writeLine(LogPriority::Warning, text);
 }
 
 bool ConsoleDialogs::confirm(const QString&, const QString&) {

@@ -48,8 +48,9 @@ public:
     virtual void setClipboard(const std::vector<ClipboardItem>& items) = 0;
 };
 
-// Without a display: message and error texts go to standard error at once, one line each, in UTF-8;
-// confirm answers no, the save dialog is cancelled, beep and clipboard do nothing.
+// Without a display: message and error texts go to standard error at once, one line each, in UTF-8, ranked
+// for the journal as a failure and as a warning (see logLine); confirm answers no, the save dialog is
+// cancelled, beep and clipboard do nothing.
 class ConsoleDialogs : public Dialogs {
 public:
     void message(const QString& text) override;

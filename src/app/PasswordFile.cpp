@@ -1,5 +1,6 @@
 #include "app/PasswordFile.h"
 
+#include "app/ServiceCredential.h"
 #include "db/Error.h"
 
 #include <cerrno>
@@ -64,8 +65,10 @@ std::string resolvePassword(const std::string& argument, const std::optional<std
         return readPasswordFile(*passwordFile);
     if (const char* fromEnvironment = std::getenv("ENVIO_PASSWORD_FILE"); fromEnvironment && *fromEnvironment)
         return readPasswordFile(fromEnvironment);
-    throw Error("La clave \"-\" se lee de un archivo: ind\xc3\xadquelo con --password-file o con "
-                "ENVIO_PASSWORD_FILE.");
+    if (const auto credential = serviceCredentialPath("password"))
+        return readPasswordFile(*credential);
+    throw Error("La clave \"-\" se lee de un archivo: ind\xc3\xadquelo con --password-file, con "
+                "ENVIO_PASSWORD_FILE o como credencial \"password\" del servicio (LoadCredential=).");
 }
 
 } // namespace envio

@@ -40,6 +40,12 @@ QJsonValue number(const std::optional<long long>& n) {
 
 } // namespace
 
+QDateTime eventMoment(const Value& date, const Value& time) {
+    return date.kind() == Value::Kind::DateTime
+               ? date.asDateTime()
+               : QDateTime(date.asDate(), time.isNull() ? QTime(0, 0) : time.asTime());
+}
+
 void RunSummary::readPending(Connection& origin) {
     if (!origin.isOpen())
         return;
@@ -62,13 +68,8 @@ void RunSummary::readPending(Connection& origin) {
                 sqlTextLiteral(d.sent.code) + " order by rpev_fecreg, rpev_horareg");
             query.open();
             if (!query.isEmpty() && !query.field(0).isNull()) {
-                const Value date = query.field(0).AsVariant();
-                const Value time = query.field(1).AsVariant();
-                const QDateTime oldest =
-                    date.kind() == Value::Kind::DateTime
-                        ? date.asDateTime()
-                        : QDateTime(date.asDate(), time.isNull() ? QTime(0, 0) : time.asTime());
-                d.oldestPendingSeconds = oldest.secsTo(now);
+                d.oldestPendingSeconds =
+                    eventMoment(query.field(0).AsVariant(), query.field(1).AsVariant()).secsTo(now);
             }
             query.close();
         } catch (const Error&) {

@@ -10,6 +10,10 @@
 namespace envio {
 
 class Connection;
+class Value;
+
+// The moment an event's date and time columns name (registration or stamp): a date alone is its midnight.
+QDateTime eventMoment(const Value& date, const Value& time);
 
 // What monitoring needs to know of one unattended run, written as JSON: how it ended and, per destination,
 // what was read, applied, failed and passed over, what is still pending and since when, and the last error.

@@ -5,6 +5,20 @@
 
 namespace envio {
 
+namespace {
+
+// The whole number following option `i`, from `least` to `most`; nothing when it is missing or not one.
+std::optional<int> wholeArgument(int argc, char** argv, int i, int least, int most) {
+    const std::string_view n = i + 1 < argc ? std::string_view(argv[i + 1]) : std::string_view();
+    int value = 0;
+    const auto [end, failure] = std::from_chars(n.data(), n.data() + n.size(), value);
+    if (n.empty() || failure != std::errc() || end != n.data() + n.size() || value < least || value > most)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 RunnerCommandLine RunnerCommandLine::parse(int argc, char** argv) {
     RunnerCommandLine line;
     bool optionsEnded = false;
@@ -18,37 +32,60 @@ RunnerCommandLine RunnerCommandLine::parse(int argc, char** argv) {
             line.help = true;
         } else if (a == "--version") {
             line.version = true;
-        } else if (a == "--password-file" || a == "--summary-json") {
+        } else if (a == "--password-file" || a == "--summary-json" || a == "--metrics") {
             if (i + 1 >= argc) {
                 line.error = std::string(a) + " necesita un nombre de archivo";
                 return line;
             }
-            (a == "--password-file" ? line.passwordFile : line.summaryJson) = argv[++i];
-        } else if (a == "--parallel" || a == "--network-wait") {
-            const bool lanes = a == "--parallel";
-            const int most = lanes ? 32 : 3600;
-            const std::string_view n = i + 1 < argc ? std::string_view(argv[i + 1]) : std::string_view();
-            int value = 0;
-            const auto [end, failure] = std::from_chars(n.data(), n.data() + n.size(), value);
-            if (n.empty() || failure != std::errc() || end != n.data() + n.size() || value < 1 ||
-                value > most) {
-                line.error = std::string(a) + " necesita un número de 1 a " + std::to_string(most);
+            (a == "--password-file"  ? line.passwordFile
+             : a == "--summary-json" ? line.summaryJson
+                                     : line.metrics) = argv[++i];
+        } else if (a == "--status") {
+            line.status = true;
+        } else if (a == "--json") {
+            line.json = true;
+        } else if (a == "--parallel") {
+            const std::optional<int> lanes = wholeArgument(argc, argv, i, 1, 32);
+            if (!lanes) {
+                line.error = "--parallel necesita un número de 1 a 32";
                 return line;
             }
-            (lanes ? line.lanes : line.networkWait) = value;
+            line.lanes = *lanes;
+            ++i;
+        } else if (a == "--network-wait") {
+            const std::optional<int> seconds = wholeArgument(argc, argv, i, 1, 3600);
+            if (!seconds) {
+                line.error = "--network-wait necesita un número de 1 a 3600";
+                return line;
+            }
+            line.networkWait = *seconds;
+            ++i;
+        } else if (a == "--warn-age" || a == "--crit-age") {
+            const std::optional<int> minutes = wholeArgument(argc, argv, i, 0, 5256000);
+            if (!minutes) {
+                line.error = std::string(a) + " necesita un número de minutos";
+                return line;
+            }
+            (a == "--warn-age" ? line.warnAgeMinutes : line.critAgeMinutes) = *minutes;
             ++i;
         } else {
             line.positional.emplace_back(a);
         }
     }
+    if (line.json && !line.status)
+        line.error = "--json solo acompaña a --status";
     return line;
 }
 
 std::string runnerUsage() {
     return "uso: envio-precios-run [opciones] SERVIDOR USUARIO CLAVE COMPAÑÍA_ORIGEN [1]\n"
-           "Un envío de los eventos pendientes de la compañía origen a sus compañías destino.\n"
-           "  CLAVE  la clave del usuario; \"-\" la lee del archivo de --password-file o de "
-           "ENVIO_PASSWORD_FILE\n"
+           "     envio-precios-run --status [--json] [--warn-age MIN] [--crit-age MIN] [--password-file "
+           "ARCHIVO]\n"
+           "                       SERVIDOR USUARIO CLAVE COMPAÑÍA_ORIGEN\n"
+           "Un envío de los eventos pendientes de la compañía origen a sus compañías destino; con --status, "
+           "solo el estado de la cola, leído sin escribir nada.\n"
+           "  CLAVE  la clave del usuario; \"-\" la lee del archivo de --password-file, de "
+           "ENVIO_PASSWORD_FILE o de $CREDENTIALS_DIRECTORY/password (LoadCredential= de systemd)\n"
            "  1      no reintentar los eventos que ya fallaron\n"
            "opciones:\n"
            "  --password-file ARCHIVO  archivo con la clave (primera línea; sin permisos para otros "
@@ -58,6 +95,14 @@ std::string runnerUsage() {
            "del archivo de configuración, o 4)\n"
            "  --network-wait SEGUNDOS  cuánto puede callar un servidor antes de darlo por inalcanzable (1 a "
            "3600; por omisión \"EsperaRed\" del archivo de configuración, o 30)\n"
+           "  --metrics ARCHIVO        métricas del envío en el formato de texto de Prometheus (colector "
+           "textfile del node exporter)\n"
+           "  --status                 por compañía destino: eventos pendientes, antigüedad del más antiguo, "
+           "última nota de error y último sellado\n"
+           "  --json                   con --status: el estado en JSON\n"
+           "  --warn-age MIN           con --status: aviso cuando el pendiente más antiguo tiene MIN minutos "
+           "(15)\n"
+           "  --crit-age MIN           con --status: crítico desde MIN minutos (60)\n"
            "  --help                   esta ayuda\n"
            "  --version                la versión\n"
            "códigos de salida:\n"
@@ -67,7 +112,12 @@ std::string runnerUsage() {
            "instalación en "
            "curso\n"
            "  64   uso incorrecto (argumentos, archivo de la clave)\n"
-           "  130  detenido por SIGINT, 143 detenido por SIGTERM, tras terminar el evento en curso\n";
+           "  130  detenido por SIGINT, 143 detenido por SIGTERM, tras terminar el evento en curso\n"
+           "códigos de salida de --status (como un complemento de supervisión):\n"
+           "  0 OK, 1 AVISO, 2 CRÍTICO por la antigüedad del pendiente más antiguo; 3 DESCONOCIDO cuando no "
+           "pudo leer el origen\n"
+           "con JOURNAL_STREAM (salida al diario de systemd) cada línea lleva su prioridad: <3> fallo, <4> "
+           "evento rechazado o destino sin conexión, <6> avance\n";
 }
 
 } // namespace envio

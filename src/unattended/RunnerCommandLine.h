@@ -16,6 +16,11 @@ struct RunnerCommandLine {
     std::optional<std::string> summaryJson;  // --summary-json FILE
     int lanes = 0;                           // --parallel N; 0 when not given
     int networkWait = 0;                     // --network-wait SECONDS; 0 when not given
+    std::optional<std::string> metrics;      // --metrics FILE
+    bool status = false;                     // --status: report the pending events instead of sending
+    bool json = false;                       // --json: the status for programs
+    int warnAgeMinutes = 15;                 // --warn-age MINUTES
+    int critAgeMinutes = 60;                 // --crit-age MINUTES
     std::vector<std::string> positional;
     std::string error; // a usage error, empty when the line was understood
 

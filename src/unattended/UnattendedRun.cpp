@@ -3,6 +3,7 @@
 #include "access/Login.h"
 #include "app/Dialogs.h"
 #include "app/FailureTranslation.h"
+#include "app/LogPriority.h"
 #include "app/PasswordFile.h"
 #include "app/RunLock.h"
 #include "app/StopRequest.h"
@@ -10,6 +11,7 @@
 #include "replication/CompanyList.h"
 #include "replication/DestinationList.h"
 #include "replication/ReplicationSession.h"
+#include "unattended/RunMetrics.h"
 #include "unattended/RunSummary.h"
 #include "unattended/RunnerCommandLine.h"
 #include "unattended/UnattendedSequence.h"
@@ -17,7 +19,6 @@
 #include <QDateTime>
 #include <QString>
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <mutex>
 
@@ -79,12 +80,11 @@ public:
     }
 
 private:
-    // One whole line on standard error at once.
+    // A refused event or a destination given up: the run went on past it.
     static void errorLine(const QString& text) {
-        QByteArray line = text.toUtf8();
-        line.append('\n');
-        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
-        std::fflush(stderr);
+        const QByteArray line = text.toUtf8();
+        logLine(LogPriority::Warning,
+                std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
     }
 
     std::mutex lock_;
@@ -137,7 +137,7 @@ private:
 
 int runUnattended(const std::vector<std::string>& args, std::ostream& out, const RunOptions& options) {
     if (args.size() < 4 || args.size() > 5 || args[3].empty()) {
-        std::cerr << runnerUsage();
+        logLine(LogPriority::Failure, runnerUsage());
         return ExitUsage;
     }
     QStringList commandLine{QString()};
@@ -149,7 +149,7 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
             arguments.password = toAnsi(
                 QString::fromLocal8Bit(resolvePassword(arguments.password, options.passwordFile).c_str()));
     } catch (const Error& e) {
-        std::cerr << "envio-precios-run: " << e.what() << std::endl;
+        logLine(LogPriority::Failure, std::string("envio-precios-run: ") + e.what());
         return ExitUsage;
     }
     RunSummary summary;
@@ -159,8 +159,11 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
         summary.exitCode = exitCode;
         summary.finished = QDateTime::currentDateTime();
         if (options.summaryJson && !summary.write(*options.summaryJson))
-            std::cerr << "envio-precios-run: no se pudo escribir el resumen " << *options.summaryJson
-                      << std::endl;
+            logLine(LogPriority::Failure,
+                    "envio-precios-run: no se pudo escribir el resumen " + *options.summaryJson);
+        if (options.metrics && !writeRunMetrics(summary, *options.metrics))
+            logLine(LogPriority::Failure,
+                    "envio-precios-run: no se pudieron escribir las m\u00e9tricas " + *options.metrics);
         return exitCode;
     };
     try {
@@ -191,7 +194,8 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
             return finish("stopped", stop::exitCode());
         }
     } catch (const SilentAbort&) {
-        // Already reported by the error capture, whose box text the summary keeps.
+        // Already reported by the error capture, whose box text the summary keeps; the journal gets the end.
+        logLine(LogPriority::Failure, "envio-precios-run: un fallo abandon\u00f3 el env\u00edo");
         return finish("failed", ExitFailed);
     } catch (const OperatorError& e) {
         summary.error = e.what();

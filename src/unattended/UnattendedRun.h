@@ -23,6 +23,7 @@ enum RunExit : int {
 struct RunOptions {
     std::optional<std::string> passwordFile; // where a password argument "-" is read from
     std::optional<std::string> summaryJson;  // where the machine-readable summary goes
+    std::optional<std::string> metrics;      // where the metrics for the node exporter go
     int lanes = 0;                           // destinations served at once; 0 takes the settings file's
     int networkWait = 0;                     // seconds a server may stay silent; 0 takes the settings file's
 };

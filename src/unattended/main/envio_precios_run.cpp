@@ -1,12 +1,21 @@
+#include "app/JournalOutput.h"
+#include "app/LogPriority.h"
 #include "app/StopRequest.h"
 #include "unattended/RunnerCommandLine.h"
+#include "unattended/StatusCheck.h"
 #include "unattended/UnattendedRun.h"
 
 #include <QCoreApplication>
+#include <cstdio>
 #include <iostream>
+#include <optional>
 
 int main(int argc, char** argv) {
     envio::stop::installHandlers();
+    // Under systemd every line of the output is progress for the journal.
+    std::optional<envio::JournalOutput> progress;
+    if (envio::isJournalStream(fileno(stdout)))
+        progress.emplace(std::cout, envio::LogPriority::Progress);
     const envio::RunnerCommandLine line = envio::RunnerCommandLine::parse(argc, argv);
     if (line.help) {
         std::cout << envio::runnerUsage();
@@ -17,15 +26,26 @@ int main(int argc, char** argv) {
         return envio::ExitCompleted;
     }
     if (!line.error.empty()) {
-        std::cerr << "envio-precios-run: " << line.error << "\n" << envio::runnerUsage();
-        return envio::ExitUsage;
+        envio::logLine(envio::LogPriority::Failure,
+                       "envio-precios-run: " + line.error + "\n" + envio::runnerUsage());
+        // A monitoring plugin says UNKNOWN for a command line it does not understand.
+        return line.status ? int{envio::StatusUnknown} : int{envio::ExitUsage};
     }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Envio precios"));
+    if (line.status) {
+        envio::StatusOptions status;
+        status.passwordFile = line.passwordFile;
+        status.json = line.json;
+        status.warnAgeMinutes = line.warnAgeMinutes;
+        status.critAgeMinutes = line.critAgeMinutes;
+        return envio::runStatus(line.positional, std::cout, status);
+    }
     envio::RunOptions options;
     options.passwordFile = line.passwordFile;
     options.lanes = line.lanes;
     options.networkWait = line.networkWait;
     options.summaryJson = line.summaryJson;
+    options.metrics = line.metrics;
     return envio::runUnattended(line.positional, std::cout, options);
 }

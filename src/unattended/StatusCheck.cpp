@@ -1,0 +1,244 @@
+#include "unattended/StatusCheck.h"
+
+#include "app/FailureTranslation.h"
+#include "app/PasswordFile.h"
+#include "app/StartArguments.h"
+#include "base/AnsiCodec.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/ParameterList.h"
+#include "db/Query.h"
+#include "db/SqlLiteral.h"
+#include "replication/EventTypes.h"
+#include "unattended/RunSummary.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+namespace envio {
+
+namespace {
+
+const char* const PendingOf = "rpev_fecrep is null and rpev_tipo in (101, 126, 1125, 1126, 229, 2291) and "
+                              "rpev_compania = ";
+
+// The note of the most recent pending event that carries one, and the moment of the last stamp.
+void readNoteAndStamp(Query& query, DestinationStatus& d) {
+    query.clear();
+    query.add("select first 1 rpev_error from replica_eventos where rpev_error is not null and " +
+              std::string(PendingOf) + sqlTextLiteral(d.code) + " order by rpev_id desc");
+    query.open();
+    if (!query.isEmpty())
+        d.lastError = query.field(0).AsString();
+    query.close();
+    query.clear();
+    query.add(
+        "select first 1 rpev_fecrep, rpev_horarep from replica_eventos where rpev_fecrep is not null and "
+        "rpev_compania = " +
+        sqlTextLiteral(d.code) + " order by rpev_fecrep desc, rpev_horarep desc");
+    query.open();
+    if (!query.isEmpty())
+        d.lastStamp = eventMoment(query.field(0).AsVariant(), query.field(1).AsVariant());
+    query.close();
+}
+
+QString levelWord(StatusExit level) {
+    switch (level) {
+    case StatusOk:
+        return QStringLiteral("OK");
+    case StatusWarning:
+        return QStringLiteral("AVISO");
+    case StatusCritical:
+        return QStringLiteral("CR\u00cdTICO");
+    case StatusUnknown:
+        break;
+    }
+    return QStringLiteral("DESCONOCIDO");
+}
+
+const char* levelKey(StatusExit level) {
+    switch (level) {
+    case StatusOk:
+        return "ok";
+    case StatusWarning:
+        return "warning";
+    case StatusCritical:
+        return "critical";
+    case StatusUnknown:
+        break;
+    }
+    return "unknown";
+}
+
+QString oneLine(const std::string& bytes) {
+    QString text = fromAnsi(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QChar('\r'), QChar(' '));
+    text.replace(QChar('\n'), QChar(' '));
+    return text.trimmed();
+}
+
+QString ageText(const DestinationStatus& d) {
+    if (!d.pending || *d.pending == 0 || !d.oldestPendingSeconds)
+        return QStringLiteral("-");
+    return QString::number(std::max(0LL, *d.oldestPendingSeconds) / 60) + QStringLiteral(" min");
+}
+
+QString stampText(const QDateTime& stamp) {
+    return stamp.isValid() ? stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-");
+}
+
+// The first line says it all, as monitoring shows it; the table follows.
+void printTable(std::ostream& out, const std::vector<DestinationStatus>& destinations, StatusExit level,
+                const StatusOptions& options) {
+    long long pending = 0;
+    const DestinationStatus* oldest = nullptr;
+    for (const DestinationStatus& d : destinations) {
+        pending += d.pending.value_or(0);
+        if (d.pending.value_or(0) > 0 && d.oldestPendingSeconds &&
+            (!oldest || *d.oldestPendingSeconds > *oldest->oldestPendingSeconds))
+            oldest = &d;
+    }
+    QString head = levelWord(level) + QStringLiteral(": ") + QString::number(destinations.size()) +
+                   QStringLiteral(" compa\u00f1\u00edas destino, ") + QString::number(pending) +
+                   QStringLiteral(" eventos pendientes");
+    if (oldest)
+        head += QStringLiteral("; el m\u00e1s antiguo, de ") + fromAnsi(oldest->code) +
+                QStringLiteral(", tiene ") + ageText(*oldest);
+    head += QStringLiteral(" (aviso desde %1 min, cr\u00edtico desde %2 min)")
+                .arg(options.warnAgeMinutes)
+                .arg(options.critAgeMinutes);
+    out << head.toStdString() << '\n';
+
+    std::vector<QStringList> rows{{QStringLiteral("DESTINO"), QStringLiteral("NOMBRE"),
+                                   QStringLiteral("PENDIENTES"), QStringLiteral("M\u00c1S ANTIGUO"),
+                                   QStringLiteral("\u00daLTIMO SELLADO"),
+                                   QStringLiteral("\u00daLTIMA NOTA DE ERROR")}};
+    for (const DestinationStatus& d : destinations)
+        rows.push_back({fromAnsi(d.code), fromAnsi(d.name),
+                        d.pending ? QString::number(*d.pending) : QStringLiteral("?"), ageText(d),
+                        stampText(d.lastStamp), oneLine(d.lastError)});
+    std::vector<qsizetype> widths(rows.front().size(), 0);
+    for (const QStringList& row : rows)
+        for (qsizetype i = 0; i < row.size(); ++i)
+            widths[static_cast<std::size_t>(i)] =
+                std::max(widths[static_cast<std::size_t>(i)], row[i].size());
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            line +=
+                i + 1 < row.size() ? row[i].leftJustified(widths[static_cast<std::size_t>(i)] + 2) : row[i];
+        out << line.trimmed().toStdString() << '\n';
+    }
+}
+
+void printJson(std::ostream& out, const std::vector<DestinationStatus>& destinations, StatusExit level,
+               const std::string& error) {
+    QJsonArray list;
+    for (const DestinationStatus& d : destinations) {
+        QJsonObject o;
+        o["code"] = fromAnsi(d.code);
+        o["name"] = fromAnsi(d.name);
+        o["pending"] = d.pending ? QJsonValue(static_cast<double>(*d.pending)) : QJsonValue();
+        o["oldestPendingSeconds"] = d.pending.value_or(0) > 0 && d.oldestPendingSeconds
+                                        ? QJsonValue(static_cast<double>(*d.oldestPendingSeconds))
+                                        : QJsonValue();
+        o["lastError"] = d.lastError.empty() ? QJsonValue() : QJsonValue(fromAnsi(d.lastError));
+        o["lastStamp"] = d.lastStamp.isValid() ? QJsonValue(d.lastStamp.toString(Qt::ISODate)) : QJsonValue();
+        list.append(o);
+    }
+    QJsonObject root;
+    root["status"] = QString::fromLatin1(levelKey(level));
+    root["exitCode"] = static_cast<int>(level);
+    root["error"] = error.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(error));
+    root["destinations"] = list;
+    out << QJsonDocument(root).toJson().toStdString();
+}
+
+} // namespace
+
+std::vector<DestinationStatus> readStatus(Connection& origin) {
+    std::vector<DestinationStatus> destinations;
+    Query query("QEstado", origin);
+    query.add("select rppr_cod, rppr_nombre from replica_precios");
+    query.open();
+    for (; !query.eof(); query.next()) {
+        const std::string code = query.field(0).AsString();
+        if (std::none_of(destinations.begin(), destinations.end(),
+                         [&](const DestinationStatus& d) { return d.code == code; }))
+            destinations.push_back({code, query.field(1).AsString(), {}, {}, {}, {}});
+    }
+    query.close();
+
+    RunSummary pending;
+    for (const DestinationStatus& d : destinations) {
+        RunSummary::Destination p;
+        p.sent.code = d.code;
+        pending.destinations.push_back(p);
+    }
+    pending.readPending(origin);
+    for (std::size_t i = 0; i < destinations.size(); ++i) {
+        destinations[i].pending = pending.destinations[i].pending;
+        destinations[i].oldestPendingSeconds = pending.destinations[i].oldestPendingSeconds;
+        readNoteAndStamp(query, destinations[i]);
+    }
+    return destinations;
+}
+
+StatusExit judgeStatus(const std::vector<DestinationStatus>& destinations, int warnAgeMinutes,
+                       int critAgeMinutes) {
+    StatusExit level = StatusOk;
+    for (const DestinationStatus& d : destinations) {
+        if (!d.pending)
+            return StatusUnknown;
+        if (*d.pending == 0 || !d.oldestPendingSeconds)
+            continue;
+        const long long age = *d.oldestPendingSeconds;
+        if (age >= critAgeMinutes * 60LL)
+            level = StatusCritical;
+        else if (age >= warnAgeMinutes * 60LL && level == StatusOk)
+            level = StatusWarning;
+    }
+    return level;
+}
+
+int runStatus(const std::vector<std::string>& args, std::ostream& out, const StatusOptions& options) {
+    std::vector<DestinationStatus> destinations;
+    StatusExit level = StatusUnknown;
+    std::string error;
+    if (args.size() != 4 || args[3].empty()) {
+        error = "--status necesita SERVIDOR USUARIO CLAVE COMPA\u00d1\u00cdA_ORIGEN";
+    } else {
+        try {
+            QStringList commandLine{QString()};
+            for (const std::string& a : args)
+                commandLine.append(QString::fromLocal8Bit(a.c_str()));
+            StartArguments arguments = StartArguments::fromCommandLine(commandLine);
+            if (arguments.password == "-")
+                arguments.password = toAnsi(QString::fromLocal8Bit(
+                    resolvePassword(arguments.password, options.passwordFile).c_str()));
+            Connection origin("DBEnvio", storedOriginParameters());
+            origin.setParameter("Database", companyLocation(arguments.server, arguments.company));
+            origin.setParameter("User_Name", arguments.user);
+            origin.setParameter("password", arguments.password);
+            origin.connect();
+            destinations = readStatus(origin);
+            level = judgeStatus(destinations, options.warnAgeMinutes, options.critAgeMinutes);
+            if (level == StatusUnknown)
+                error = "no se pudieron leer los eventos pendientes de todas las compa\u00f1\u00edas destino";
+        } catch (const std::exception& e) {
+            error = translateFailure(e.what()).toStdString();
+        }
+    }
+    if (options.json)
+        printJson(out, destinations, level, error);
+    else if (!error.empty())
+        out << levelWord(level).toStdString() << ": " << error << '\n';
+    else
+        printTable(out, destinations, level, options);
+    return level;
+}
+
+} // namespace envio
