@@ -1,6 +1,7 @@
 #include "access/Login.h"
 
 #include "access/Scramble.h"
+#include "app/RunSettings.h"
 #include "db/SqlLiteral.h"
 
 namespace envio {
@@ -29,6 +30,7 @@ void Login::run(const std::string& server, const std::string& user, const std::s
     general_.setParameter("Database", server + "/" + "datos" + "/" + "general.fdb");
     general_.setParameter("User_Name", user);
     general_.setParameter("password", password);
+    general_.setParameter("NetworkWait", std::to_string(networkWaitSeconds()));
     general_.connect();
     state.user = upperCaseUserName(user);
     state.scrambledPassword = ScrambleText(password);

@@ -22,6 +22,8 @@ void DestinationList::connectOrigin() {
     origin.setParameter("password", UnscrambleText(login.scrambledPassword));
     // The stamp and the notes wait for a row someone else holds no longer than the run's writes do.
     origin.setParameter("LockTimeout", std::to_string(lockWaitSeconds()));
+    // A server that accepts and then says nothing is given up, as a send run gives it up.
+    origin.setParameter("NetworkWait", std::to_string(networkWaitSeconds()));
     origin.connect();
     // The list is read anew on every connect: another company has another list.
     StagedDataset& list = session_.destinationList();

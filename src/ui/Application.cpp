@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/FailureTranslation.h"
+#include "base/AnsiCodec.h"
 #include "db/Error.h"
 #include "ui/Pictures.h"
 
@@ -66,6 +67,13 @@ void Application::showUnhandledFailure(std::exception_ptr failure) {
         std::rethrow_exception(failure);
     } catch (const SilentAbort&) {
         // Already reported by whoever raised it.
+    } catch (const OperatorError& e) {
+        dialogs().message(fromAnsi(e.what()));
+    } catch (const LinkSilent& e) {
+        // Not a server that cannot be found: one that was found and then said nothing.
+        dialogs().message(QStringLiteral("El servidor %1 no respondió en %2 segundos.")
+                              .arg(fromAnsi(e.host()))
+                              .arg(e.seconds()));
     } catch (const std::exception& e) {
         dialogs().message(translateFailure(e.what()));
     } catch (...) {

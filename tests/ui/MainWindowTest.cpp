@@ -1,6 +1,8 @@
 #include "ui/MainWindow.h"
 
 #include "Installation.h"
+#include "app/InstallDirectory.h"
+#include "db/Connection.h"
 #include "db/Error.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/Application.h"
@@ -14,9 +16,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -241,6 +245,43 @@ TEST_F(MainWindowTest, TheTimerStartsOnlyAfterACompletedRun) {
     EXPECT_FALSE(window.controls().sendTimer->isActive());
     // The abandoned run leaves its progress panel up.
     EXPECT_FALSE(window.controls().progressPanel->isHidden());
+}
+
+// A run waits for a row another transaction holds, one destination at a time: the window keeps answering
+// all the while, and the wait ends with the server's lock time-out on the event.
+TEST_F(MainWindowTest, TheWindowAnswersWhileARunWaitsOnALockedRow) {
+    {
+        QSettings settings(SettingsFileSource::settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("EsperaBloqueo"), 2);
+        settings.setValue(QStringLiteral("Paralelo"), 1);
+    }
+    MainWindow window;
+    connectByHand(window);
+    window.controls().sendButton->click();
+    ASSERT_TRUE(site.stamped(site.listEvent));
+    const int waiting = site.install.addEvent("001", "002", 1125, "I", "", 7);
+    Connection holder("DBCia", storedDestinationParameters());
+    holder.setParameter("Database", site.install.company("002").location());
+    holder.startTransaction();
+    holder.execute("update precios_futuros set prfu_porc = 6 where prfu_id = 7");
+
+    int answered = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, &window, [&] { ++answered; });
+    ticks.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    window.sendNow();
+    const qint64 waited = clock.elapsed();
+    holder.rollback();
+
+    EXPECT_GE(waited, 1500);
+    EXPECT_GE(answered, static_cast<int>(waited / 50) / 2) << "the window answered while the run waited";
+    EXPECT_FALSE(site.stamped(waiting));
+    EXPECT_NE(site.install.company("001")
+                  .scalar("SELECT RPEV_ERROR FROM REPLICA_EVENTOS WHERE RPEV_ID = " + std::to_string(waiting))
+                  .find("lock"),
+              std::string::npos);
 }
 
 TEST_F(MainWindowTest, NothingActsUnderARunningSend) {
