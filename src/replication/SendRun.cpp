@@ -9,6 +9,7 @@
 #include "replication/OperatorTexts.h"
 #include "replication/ReplicationSession.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -49,6 +50,12 @@ std::optional<std::string> runRefusal(ReplicationSession& session, const QString
 RunPlan planRun(ReplicationSession& session, bool noRetry, int lanes, int networkWait) {
     RunPlan plan;
     StagedDataset& list = session.destinationList();
+    // The run works from this copy of the list: the operator's current row stays where it is.
+    const int current = list.recNo();
+    const auto keepCurrent = qScopeGuard([&] {
+        if (current > 0)
+            list.setRecNo(current);
+    });
     for (list.first(); !list.eof(); list.next()) {
         DestinationSummary d;
         d.code = list.fieldByName("RPPR_COD").AsString();

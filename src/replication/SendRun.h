@@ -36,8 +36,9 @@ struct RunPlan {
 // the selector (`originCompanyText`), or "Conectar" not done. Nothing when it can.
 std::optional<std::string> runRefusal(ReplicationSession& session, const QString& originCompanyText);
 
-// The plan of a run over the session: its destination list as it stands (unsaved changes included), its
-// origin connection, and the settings file's lock wait, network wait and lanes unless given (0: the file's).
+// The plan of a run over the session: a copy of its destination list as it stands (unsaved changes included),
+// its origin connection, and the settings file's lock wait, network wait and lanes unless given (0: the
+// file's). The run works from the copy, so the list may be edited while it goes on.
 RunPlan planRun(ReplicationSession& session, bool noRetry, int lanes = 0, int networkWait = 0);
 
 // One send run: the replication credentials read from the origin, then for every destination its pending

@@ -7,6 +7,7 @@
 #include "base/AnsiCodec.h"
 #include "db/LinkWatch.h"
 #include "replication/OperatorTexts.h"
+#include "replication/PendingEvents.h"
 #include "ui/Application.h"
 #include "ui/CompanySelector.h"
 #include "ui/DatasetGrid.h"
@@ -15,6 +16,7 @@
 #include "ui/LoginWindow.h"
 #include "ui/PendingEventsWindow.h"
 #include "ui/Pictures.h"
+#include "ui/RunStatusBar.h"
 #include "ui/WindowRunObserver.h"
 #include "unattended/UnattendedSequence.h"
 
@@ -22,6 +24,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -255,8 +258,20 @@ void MainWindow::buildWindow() {
     whole->addWidget(upper, 1);
     whole->addWidget(bottom);
 
+    c.statusBar = new RunStatusBar(this);
+    whole->addWidget(c.statusBar);
+
     c.sendTimer = new QTimer(this);
     c.sendTimer->setInterval(60000);
+    statusTick_ = new QTimer(this);
+    statusTick_->setInterval(1000);
+    connect(statusTick_, &QTimer::timeout, this, [this] {
+        const QTimer* timer = controls_.sendTimer;
+        controls_.statusBar->setNextRun(
+            timer->isActive() ? std::optional<std::chrono::seconds>((timer->remainingTime() + 999) / 1000)
+                              : std::nullopt);
+    });
+    statusTick_->start();
 
     // Names for tracing the widgets at run time.
     c.serverField->setObjectName(QStringLiteral("serverField"));
@@ -280,18 +295,11 @@ void MainWindow::buildWindow() {
     c.sendButton->setObjectName(QStringLiteral("sendButton"));
     c.quitButton->setObjectName(QStringLiteral("quitButton"));
     c.sendTimer->setObjectName(QStringLiteral("sendTimer"));
+    c.statusBar->setObjectName(QStringLiteral("statusBar"));
 }
 
 void MainWindow::wire() {
     const Controls& c = controls_;
-    destinations_->setGate([this](bool tellOperator) {
-        if (!session_.sendInProgress())
-            return true;
-        if (tellOperator)
-            dialogs().message(fromAnsi(busyText(ansi("modificar la lista de compañías").c_str())));
-        return false;
-    });
-
     onSignal(this, c.connectOriginButton, &QPushButton::clicked, &MainWindow::connectOrigin);
     onSignal(this, c.editDestinationsButton, &QPushButton::clicked, &MainWindow::editDestinations);
     onSignal(this, c.saveDestinationsButton, &QPushButton::clicked, &MainWindow::saveDestinations);
@@ -394,6 +402,13 @@ void MainWindow::connectOrigin() {
         ~Reload() { rows.reload(); }
     } reload{*destinations_};
     destinationList_.connectOrigin();
+    const std::string& code = *destinationList_.companyKey();
+    controls_.statusBar->setOrigin(fromAnsi(code), fromAnsi(companies_.nameOf(code)));
+    showPending();
+}
+
+void MainWindow::showPending() {
+    controls_.statusBar->setPending(countPendingEvents(session_.origin()));
 }
 
 // ---- destination list editor -----------------------------------------------------------------------------
@@ -466,7 +481,11 @@ RunOutcome MainWindow::send() {
         return RunOutcome::Refused;
     }
     session_.setSendInProgress(true);
-    const auto idle = qScopeGuard([this] { session_.setSendInProgress(false); });
+    setBusy(true);
+    const auto idle = qScopeGuard([this] {
+        session_.setSendInProgress(false);
+        setBusy(false);
+    });
     setProgressVisible(true);
     const RunOutcome outcome = runOnThreads(planRun(session_, noRetryErrors(), lanes_));
     // An abandoned run leaves the panel up and the timer off.
@@ -509,6 +528,17 @@ RunOutcome MainWindow::runOnThreads(RunPlan plan) {
         dialogs().error(fromAnsi(boxText));
     };
     show.directoryMissing = [] { diraplicacion(); };
+    std::vector<DestinationSummary> done;
+    show.destinationDone = [this, &done,
+                            shown = std::move(show.destinationDone)](const DestinationSummary& d) {
+        done.push_back(d);
+        shown(d);
+    };
+    // The status bar tells what the run did, however it ended.
+    const auto report = qScopeGuard([this, &done] {
+        controls_.statusBar->setLastRun(done);
+        showPending();
+    });
     WindowRunObserver observer(*this, std::move(show));
 
     // A destination waiting on a silent link says so in the caption, and for how long.
@@ -536,8 +566,8 @@ RunOutcome MainWindow::runOnThreads(RunPlan plan) {
     return outcome;
 }
 void MainWindow::afterRun() {
-    // The run walked the destination list; the grids show where it stopped.
-    destinations_->reload();
+    // The run worked from a copy of the destination list: the grids, and what the operator typed in them
+    // meanwhile, stay as they are.
     if (stop::requested()) {
         endProcess();
         return;
@@ -570,6 +600,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (session_.sendInProgress()) {
         // The run is using this window's database objects: the window closes as soon as the run is over.
         closePending_ = true;
+        controls_.statusBar->notice(QStringLiteral("El programa terminará cuando termine el envío."));
         event->ignore();
         return;
     }
@@ -597,11 +628,16 @@ void MainWindow::setProgressVisible(bool visible) {
 }
 
 void MainWindow::showProgressCaption() {
+    // A long name gives up its middle, so that both of its ends still tell which company it is.
+    const QFontMetrics metrics(controls_.progressCaption->font());
+    const int room = std::max(120, controls_.progressCaption->width() /
+                                           std::max<int>(1, static_cast<int>(progress_.inFlight.size())) -
+                                       20);
     QString names;
     for (const std::string& name : progress_.inFlight) {
         if (!names.isEmpty())
             names += QStringLiteral(", ");
-        names += fromAnsi(name);
+        names += metrics.elidedText(fromAnsi(name), Qt::ElideMiddle, room);
     }
     QString caption = transmittingCaption(names);
     for (const LinkWatch::Waiting& waiting : LinkWatch::waiting(std::chrono::seconds(3)))
@@ -612,6 +648,13 @@ void MainWindow::showProgressCaption() {
                                        .arg(waiting.waited.count());
     if (controls_.progressCaption->text() != caption)
         controls_.progressCaption->setText(caption);
+}
+
+void MainWindow::setBusy(bool busy) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             controls_.sendButton, controls_.connectOriginButton, controls_.pendingButton,
+             controls_.saveDestinationsButton, controls_.discardDestinationsButton})
+        control->setEnabled(!busy);
 }
 
 void MainWindow::setTimerEnabled(bool enabled) {

@@ -28,6 +28,7 @@ class DatasetGrid;
 class DatasetNavigator;
 class DatasetTableModel;
 class LoginWindow;
+class RunStatusBar;
 
 // The main window "Envío de información": the origin company, "Conectar", the destination list and its
 // editor, and the send runs started by "Enviar" and by the 60-second timer. A run goes on threads of its own
@@ -60,6 +61,7 @@ public:
         QPushButton* saveDestinationsButton;     // "Grabar"
         QPushButton* discardDestinationsButton;  // "Salir" of the editor panel
         QTimer* sendTimer;                       // 60 seconds, started by each completed run
+        RunStatusBar* statusBar;                 // the origin, what is pending, the next run, the last run
     };
 
     explicit MainWindow(StartArguments arguments = {}, QWidget* parent = nullptr);
@@ -121,6 +123,9 @@ private:
     void setProgressVisible(bool visible);
     void showProgressCaption();
     void setTimerEnabled(bool enabled);
+    // The controls that do nothing while a run is in progress look disabled meanwhile.
+    void setBusy(bool busy);
+    void showPending();
 
     Controls controls_{};
     ReplicationSession session_;
@@ -140,6 +145,7 @@ private:
         int read = 0;
         int started = 0;
     } progress_;
+    QTimer* statusTick_ = nullptr; // counts down to the next timed run
     // A close asked for while a box of the run blocks the window still closes it when the run is over.
     CloseRequestWatch closeWatch_{*this, [this] {
                                       if (session_.sendInProgress())

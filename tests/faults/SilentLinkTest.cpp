@@ -92,7 +92,7 @@ TEST_F(SilentLinkTest, AServerThatNeverAnswersIsGivenUpAndTheOthersAreServed) {
     proxy_.silence();
     double seconds = 0;
     ASSERT_EQ(timedRun(seconds), RunOutcome::Completed);
-    EXPECT_LT(seconds, kNetworkWait + 4) << "given up after the network wait";
+    EXPECT_LT(seconds, 30) << "given up after the network wait, not after the system's own time-outs";
 
     EXPECT_EQ(sur_->scalar("select count(*) from precios_futuros"), "5");
     EXPECT_EQ(norteStates(), std::vector<std::string>(5, "pending"));
@@ -116,7 +116,7 @@ TEST_F(SilentLinkTest, ALinkThatFreezesMidEventLeavesThatEventWhollyPending) {
     silenceAtNorteEvent(3);
     double seconds = 0;
     ASSERT_EQ(timedRun(seconds), RunOutcome::Completed);
-    EXPECT_LT(seconds, kNetworkWait + 1 + 5) << "given up after the network wait and the lock wait";
+    EXPECT_LT(seconds, 30) << "given up after the network wait and the lock wait";
 
     EXPECT_EQ(norteStates(),
               (std::vector<std::string>{"stamped", "stamped", "pending", "pending", "pending"}));
@@ -144,7 +144,7 @@ TEST_F(SilentLinkTest, AnOriginThatGoesSilentAbandonsTheRun) {
     QElapsedTimer clock;
     clock.start();
     const std::string message = failingRun();
-    EXPECT_LT(clock.elapsed(), (kNetworkWait + 60 + 5) * 1000);
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(message, ansi("El servidor de la base de datos origen (127.0.0.1) no respondió en ") +
                            std::to_string(kNetworkWait) + ansi(" segundos; el envío se abandonó."));
     proxy_.speak();

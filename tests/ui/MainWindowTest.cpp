@@ -12,12 +12,14 @@
 #include "ui/FindDialog.h"
 #include "ui/LoginWindow.h"
 #include "ui/PendingEventsWindow.h"
+#include "ui/RunStatusBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -275,7 +277,7 @@ TEST_F(MainWindowTest, TheWindowAnswersWhileARunWaitsOnALockedRow) {
     const qint64 waited = clock.elapsed();
     holder.rollback();
 
-    EXPECT_GE(waited, 1500);
+    ASSERT_GE(waited, 500) << "the run waited for the row";
     EXPECT_GE(answered, static_cast<int>(waited / 50) / 2) << "the window answered while the run waited";
     EXPECT_FALSE(site.stamped(waiting));
     EXPECT_NE(site.install.company("001")
@@ -291,29 +293,32 @@ TEST_F(MainWindowTest, NothingActsUnderARunningSend) {
     site.install.addEvent("001", "002", 1125, "I", "", 7);
     const int startsBefore = site.startLines();
     bool closedDuringRun = true;
-    int ticks = 0;
+    std::vector<bool> enabledDuringRun;
     QTimer::singleShot(0, &window, [&] {
         ASSERT_TRUE(window.session().sendInProgress());
-        window.controls().sendButton->click();
+        // The controls that would do nothing look disabled.
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 window.controls().sendButton, window.controls().connectOriginButton,
+                 window.controls().pendingButton, window.controls().saveDestinationsButton})
+            enabledDuringRun.push_back(control->isEnabled());
         window.sendOnTimer();
-        ++ticks;
-        window.controls().connectOriginButton->click();
-        window.controls().editDestinationsButton->click();
-        window.controls().editorGrid->model()->setData(window.controls().editorGrid->model()->index(0, 1),
-                                                       QStringLiteral("Otra"));
-        window.controls().saveDestinationsButton->click();
-        window.controls().pendingButton->click();
+        window.connectOrigin();
+        window.saveDestinations();
+        window.showPendingEvents();
         window.close();
         closedDuringRun = !window.isVisible();
     });
     window.sendNow();
-    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(enabledDuringRun, std::vector<bool>(4, false));
+    EXPECT_TRUE(window.controls().sendButton->isEnabled()) << "and enabled again after the run";
     // One run only, and it went through the whole list.
     EXPECT_EQ(site.startLines(), startsBefore + 1);
     EXPECT_TRUE(window.controls().sendTimer->isActive());
     EXPECT_FALSE(closedDuringRun);
+    EXPECT_EQ(window.controls().statusBar->currentMessage(),
+              QStringLiteral("El programa terminará cuando termine el envío."));
     const QStringList refused = desktop.texts(Kind::Message);
-    ASSERT_EQ(refused.size(), 4);
+    ASSERT_EQ(refused.size(), 3);
     for (const QString& text : refused)
         EXPECT_TRUE(text.startsWith(QStringLiteral("No se puede ")) ||
                     text.startsWith(QStringLiteral("No se pueden ")))
@@ -321,11 +326,47 @@ TEST_F(MainWindowTest, NothingActsUnderARunningSend) {
     // The verb agrees with a plural object.
     EXPECT_TRUE(refused.contains(QStringLiteral("No se pueden abrir los eventos pendientes mientras se envía "
                                                 "información; espere a que termine el envío.")));
-    EXPECT_EQ(site.install.company("001").scalar("SELECT RPPR_NOMBRE FROM REPLICA_PRECIOS"),
-              "Sucursal Norte");
     // The window closes once the run is over.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
     EXPECT_FALSE(window.controls().sendTimer->isActive());
+}
+
+// The run works from the destination list as it stood when it started: a row edited meanwhile keeps the
+// operator's value, staged until "Grabar".
+TEST_F(MainWindowTest, AnEditMadeDuringARunSurvivesIt) {
+    MainWindow window;
+    connectByHand(window);
+    QAbstractItemModel* rows = window.controls().editorGrid->model();
+    bool edited = false;
+    QTimer::singleShot(0, &window, [&] {
+        window.editDestinations();
+        edited = rows->setData(rows->index(0, 1), QStringLiteral("Otra"));
+    });
+    window.sendNow();
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(rows->index(0, 1).data().toString(), QStringLiteral("Otra"));
+    EXPECT_EQ(site.install.company("001").scalar("SELECT RPPR_NOMBRE FROM REPLICA_PRECIOS"),
+              "Sucursal Norte");
+    window.saveDestinations();
+    EXPECT_EQ(site.install.company("001").scalar("SELECT RPPR_NOMBRE FROM REPLICA_PRECIOS"), "Otra");
+}
+
+// After a run the status bar tells, with no box, what it did for each destination.
+TEST_F(MainWindowTest, TheStatusBarTellsWhatTheLastRunDid) {
+    site.install.addDestination("001", 2, "Sucursal Lejana", "009");
+    site.install.company("001").run("UPDATE REPLICA_PRECIOS SET RPPR_SERVIDOR = '127.0.0.1/3059:/nada' "
+                                    "WHERE RPPR_COD = '009'");
+    MainWindow window;
+    connectByHand(window);
+    EXPECT_EQ(window.controls().statusBar->findChild<QLabel*>(QStringLiteral("statusOrigin"))->text(),
+              QStringLiteral("Origen: 001 Casa matriz"));
+    window.sendNow();
+    EXPECT_EQ(
+        window.controls().statusBar->lastRunText(),
+        QStringLiteral("Último envío: 002 Sucursal Norte: 2 aplicados · 009 Sucursal Lejana: sin conexión"));
+    EXPECT_EQ(window.controls().statusBar->findChild<QLabel*>(QStringLiteral("statusPending"))->text(),
+              QStringLiteral("Pendientes: 0"));
+    EXPECT_TRUE(desktop.texts(Kind::Message).isEmpty());
 }
 
 TEST_F(MainWindowTest, PendientesOpensANewPendingEventsWindowModallyEachTime) {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "replication/RunObserver.h"
+
+#include <QString>
+#include <vector>
+
+namespace envio {
+
+// What the operator reads of a finished run, destination by destination: "002 Sucursal Norte: 12
+// aplicados, 1 rechazado"; one that could not be reached says "sin conexión", one whose server went silent
+// "sin respuesta", one whose link was lost in the middle "conexión perdida".
+QString destinationReport(const DestinationSummary& destination);
+// Every destination's report in the order of the list, on one line.
+QString runReportLine(const std::vector<DestinationSummary>& destinations);
+// The same, one destination a line, with why a destination was given up.
+QString runReportText(const std::vector<DestinationSummary>& destinations);
+
+} // namespace envio

@@ -1,0 +1,75 @@
+#include "ui/RunStatusBar.h"
+
+#include "replication/RunReportText.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolTip>
+
+namespace envio {
+
+RunStatusBar::RunStatusBar(QWidget* parent)
+    : QStatusBar(parent), origin_(new QLabel(this)), pending_(new QLabel(this)), nextRun_(new QLabel(this)),
+      lastRun_(new QLabel(this)) {
+    setSizeGripEnabled(false);
+    origin_->setObjectName(QStringLiteral("statusOrigin"));
+    pending_->setObjectName(QStringLiteral("statusPending"));
+    nextRun_->setObjectName(QStringLiteral("statusNextRun"));
+    lastRun_->setObjectName(QStringLiteral("statusLastRun"));
+    lastRun_->setMinimumWidth(40);
+    addWidget(origin_);
+    addWidget(pending_);
+    addWidget(nextRun_);
+    addWidget(lastRun_, 1);
+}
+
+void RunStatusBar::setOrigin(const QString& code, const QString& name) {
+    origin_->setText(QStringLiteral("Origen: %1 %2").arg(code, name).trimmed());
+}
+
+void RunStatusBar::setPending(std::optional<long long> pending) {
+    pending_->setText(pending ? QStringLiteral("Pendientes: %1").arg(*pending) : QString());
+}
+
+void RunStatusBar::setNextRun(std::optional<std::chrono::seconds> in) {
+    if (!in) {
+        nextRun_->clear();
+        return;
+    }
+    nextRun_->setText(QStringLiteral("Próximo envío en %1:%2")
+                          .arg(in->count() / 60)
+                          .arg(in->count() % 60, 2, 10, QLatin1Char('0')));
+}
+
+void RunStatusBar::setLastRun(const std::vector<DestinationSummary>& destinations) {
+    lastRunLine_ = destinations.empty() ? QStringLiteral("Último envío: sin compañías destino")
+                                        : QStringLiteral("Último envío: ") + runReportLine(destinations);
+    lastRun_->setToolTip(runReportText(destinations));
+    elideLastRun();
+}
+
+QString RunStatusBar::lastRunText() const {
+    return lastRunLine_;
+}
+
+void RunStatusBar::notice(const QString& text) {
+    showMessage(text);
+}
+
+void RunStatusBar::mousePressEvent(QMouseEvent* event) {
+    if (lastRun_->geometry().contains(event->position().toPoint()) && !lastRun_->toolTip().isEmpty())
+        QToolTip::showText(event->globalPosition().toPoint(), lastRun_->toolTip(), lastRun_);
+    QStatusBar::mousePressEvent(event);
+}
+
+void RunStatusBar::resizeEvent(QResizeEvent* event) {
+    QStatusBar::resizeEvent(event);
+    elideLastRun();
+}
+
+void RunStatusBar::elideLastRun() {
+    lastRun_->setText(
+        lastRun_->fontMetrics().elidedText(lastRunLine_, Qt::ElideRight, std::max(40, lastRun_->width())));
+}
+
+} // namespace envio
