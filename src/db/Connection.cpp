@@ -6,6 +6,7 @@
 #include "db/NumberText.h"
 #include "db/Query.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <initializer_list>
 
@@ -270,13 +271,10 @@ std::int64_t Connection::execute(const std::string& sql, const std::vector<Value
         observer_(sql, params);
     FbSession& s = *session_;
     state_ = State::Executing;
-    struct Restore {
-        Connection& c;
-        ~Restore() {
-            if (c.state_ == State::Executing)
-                c.state_ = State::Open;
-        }
-    } restore{*this};
+    const auto restore = qScopeGuard([this] {
+        if (state_ == State::Executing)
+            state_ = State::Open;
+    });
     // A statement with parameters is kept prepared; one without is prepared, run and freed.
     auto run = [&](isc_tr_handle* tr) {
         std::shared_ptr<FbStatement> statement;

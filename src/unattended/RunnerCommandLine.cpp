@@ -52,6 +52,13 @@ RunnerCommandLine RunnerCommandLine::parse(int argc, char** argv) {
             }
             line.lanes = *lanes;
             ++i;
+        } else if (a == "--drain") {
+            // The number is optional: a next argument that is not one is left for what follows.
+            line.drainSeconds = 600;
+            if (const std::optional<int> seconds = wholeArgument(argc, argv, i, 1, 86400)) {
+                line.drainSeconds = *seconds;
+                ++i;
+            }
         } else if (a == "--network-wait") {
             const std::optional<int> seconds = wholeArgument(argc, argv, i, 1, 3600);
             if (!seconds) {
@@ -93,6 +100,9 @@ std::string runnerUsage() {
            "  --summary-json ARCHIVO   resumen del envío para programas de supervisión\n"
            "  --parallel N             compañías destino servidas a la vez (1 a 32; por omisión \"Paralelo\" "
            "del archivo de configuración, o 4)\n"
+           "  --drain [SEGUNDOS]       envía de nuevo en seguida mientras alguna compañía destino llenó su "
+           "lectura de 100 eventos, hasta agotar los pendientes o SEGUNDOS (600); el resumen y el código de "
+           "salida cubren todo\n"
            "  --network-wait SEGUNDOS  cuánto puede callar un servidor antes de darlo por inalcanzable (1 a "
            "3600; por omisión \"EsperaRed\" del archivo de configuración, o 30)\n"
            "  --metrics ARCHIVO        métricas del envío en el formato de texto de Prometheus (colector "

@@ -16,6 +16,7 @@ struct RunnerCommandLine {
     std::optional<std::string> summaryJson;  // --summary-json FILE
     int lanes = 0;                           // --parallel N; 0 when not given
     int networkWait = 0;                     // --network-wait SECONDS; 0 when not given
+    int drainSeconds = 0;                    // --drain [SECONDS]: 600 when given without a number
     std::optional<std::string> metrics;      // --metrics FILE
     bool status = false;                     // --status: report the pending events instead of sending
     bool json = false;                       // --json: the status for programs

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QString>
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <mutex>
 
@@ -58,16 +59,40 @@ public:
         errorLine(QStringLiteral(
             "No se encontró la Clave HKEY_LOCAL_MACHINE\\Software\\KDM\\VERTano2021\\Directorio"));
     }
+    // A drain runs again while a destination filled its reading and moved forward; what the runs did is
+    // told together.
+    void startPass() {
+        const std::lock_guard guard(lock_);
+        progressed_ = false;
+    }
+    bool progressed() {
+        const std::lock_guard guard(lock_);
+        return progressed_;
+    }
+
     void destinationDone(const DestinationSummary& s) override {
         const std::lock_guard guard(lock_);
-        RunSummary::Destination d;
-        d.sent = s;
-        d.lastError = s.lastError;
+        if (s.read >= 100 && s.applied > 0)
+            progressed_ = true;
         // In the order of the destination list, whatever order they ended in.
         const auto at =
-            std::upper_bound(done.begin(), done.end(), s.position,
-                             [](int p, const RunSummary::Destination& e) { return p < e.sent.position; });
-        done.insert(at, std::move(d));
+            std::lower_bound(done.begin(), done.end(), s.position,
+                             [](const RunSummary::Destination& e, int p) { return e.sent.position < p; });
+        if (at != done.end() && at->sent.position == s.position) {
+            DestinationSummary& sum = at->sent;
+            sum.read += s.read;
+            sum.applied += s.applied;
+            sum.failed += s.failed;
+            sum.connected = s.connected;
+            sum.link = s.link;
+            if (!s.lastError.empty())
+                at->lastError = sum.lastError = s.lastError;
+        } else {
+            RunSummary::Destination d;
+            d.sent = s;
+            d.lastError = s.lastError;
+            done.insert(at, std::move(d));
+        }
         out_ << "  " << utf8(fromAnsi(s.code)) << ": ";
         if (s.link == DestinationLink::Unreachable)
             out_ << "sin conexi\u00f3n con " << utf8(fromAnsi(s.location)) << "; ";
@@ -89,6 +114,7 @@ private:
 
     std::mutex lock_;
     std::ostream& out_;
+    bool progressed_ = false;
 };
 
 // The unattended steps without a display.
@@ -114,12 +140,20 @@ public:
         const RunLock lock;
         if (!lock.taken())
             return RunOutcome::Busy;
-        SendRun run(planRun(session_, noRetry_, lanes, networkWait), observer_);
-        return run.run();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(drainSeconds);
+        for (;;) {
+            observer_.startPass();
+            const RunOutcome outcome =
+                SendRun(planRun(session_, noRetry_, lanes, networkWait), observer_).run();
+            if (drainSeconds == 0 || outcome != RunOutcome::Completed || !observer_.progressed() ||
+                std::chrono::steady_clock::now() >= until)
+                return outcome;
+        }
     }
 
-    int lanes = 0;       // destinations served at once; 0 takes the settings file's
-    int networkWait = 0; // seconds a server may stay silent; 0 takes the settings file's
+    int lanes = 0;        // destinations served at once; 0 takes the settings file's
+    int networkWait = 0;  // seconds a server may stay silent; 0 takes the settings file's
+    int drainSeconds = 0; // runs again at once while a destination filled its reading, this long at most
 
     ReplicationSession& session() { return session_; }
     ConsoleRunObserver& observer() { return observer_; }
@@ -170,6 +204,7 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
         HeadlessSteps steps(out);
         steps.lanes = options.lanes;
         steps.networkWait = options.networkWait;
+        steps.drainSeconds = options.drainSeconds;
         RunOutcome outcome;
         try {
             outcome = runUnattendedSequence(steps, arguments);

@@ -26,6 +26,8 @@ struct RunOptions {
     std::optional<std::string> metrics;      // where the metrics for the node exporter go
     int lanes = 0;                           // destinations served at once; 0 takes the settings file's
     int networkWait = 0;                     // seconds a server may stay silent; 0 takes the settings file's
+    int drainSeconds = 0; // with a drain: runs again at once, this long at most, while a destination filled
+                          // its reading of 100 events and moved forward
 };
 int runUnattended(const std::vector<std::string>& args, std::ostream& out, const RunOptions& options = {});
 

@@ -85,6 +85,30 @@ TEST_F(UnattendedTrustTest, TwoRunsAtOnceNeverSendAnEventTwice) {
         EXPECT_EQ(lines, 1) << "event " << id;
 }
 
+// A backlog larger than one reading is drained in one invocation, under one lock, with one summary.
+TEST_F(UnattendedTrustTest, DrainSendsTheWholeBacklogInOneInvocation) {
+    addDestinationEntry("002", "Sucursal Norte", server());
+    addEvents(250);
+    const QString summaryPath = root_.filePath(QStringLiteral("summary.json"));
+    QProcess drain;
+    drain.start(QStringLiteral(ENVIO_RUN_BINARY),
+                QStringList{QStringLiteral("--drain"), QStringLiteral("--summary-json"), summaryPath} +
+                    arguments(server(), "001"));
+    const Outcome o = finished(drain);
+    ASSERT_EQ(o.code, 0) << o.err.toStdString();
+    EXPECT_EQ(count("rpev_fecrep is null"), "0");
+    QFile file(summaryPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject norte = QJsonDocument::fromJson(file.readAll())
+                                  .object()[QStringLiteral("destinations")]
+                                  .toArray()
+                                  .first()
+                                  .toObject();
+    EXPECT_EQ(norte[QStringLiteral("read")].toInt(), 250);
+    EXPECT_EQ(norte[QStringLiteral("applied")].toInt(), 250);
+    EXPECT_EQ(norte[QStringLiteral("pending")].toInt(), 0);
+}
+
 TEST_F(UnattendedTrustTest, SigtermEndsTheRunAfterTheEventInProgress) {
     // A slow link, so that the signal comes in the middle of the run.
     TcpProxy slow(3050, std::chrono::milliseconds(10));

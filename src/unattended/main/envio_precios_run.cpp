@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     options.passwordFile = line.passwordFile;
     options.lanes = line.lanes;
     options.networkWait = line.networkWait;
+    options.drainSeconds = line.drainSeconds;
     options.summaryJson = line.summaryJson;
     options.metrics = line.metrics;
     return envio::runUnattended(line.positional, std::cout, options);
