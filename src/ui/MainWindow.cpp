@@ -529,8 +529,7 @@ RunOutcome MainWindow::runOnThreads(RunPlan plan) {
     };
     show.directoryMissing = [] { diraplicacion(); };
     std::vector<DestinationSummary> done;
-    show.destinationDone = [this, &done,
-                            shown = std::move(show.destinationDone)](const DestinationSummary& d) {
+    show.destinationDone = [&done, shown = std::move(show.destinationDone)](const DestinationSummary& d) {
         done.push_back(d);
         shown(d);
     };
