@@ -35,7 +35,7 @@ void writeToStandardError(std::exception_ptr failure) {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // One icon for every window and box.
-    setWindowIcon(pictureIcon("icono"));
+    setWindowIcon(programIcon());
     // The toolkit's own texts (standard buttons, tooltips, the save dialog) in Spanish; the program's texts
     // are set where they are made and are not translated.
     auto* toolkitTexts = new QTranslator(this);

@@ -112,7 +112,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildWindow() {
     setWindowTitle(QStringLiteral("Envío de información"));
-    setWindowIcon(pictureIcon("icono"));
+    setWindowIcon(programIcon());
     resize(640, 460);
     Controls& c = controls_;
 

@@ -67,7 +67,7 @@ QString PendingEventsWindow::defaultSaveName() {
 
 void PendingEventsWindow::buildWindow() {
     setWindowTitle(QStringLiteral("Documentos pendientes por transmitir"));
-    setWindowIcon(pictureIcon("icono"));
+    setWindowIcon(programIcon());
     resize(740, 374);
     Controls& c = controls_;
 

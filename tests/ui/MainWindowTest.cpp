@@ -513,5 +513,12 @@ TEST_F(MainWindowTest, TheFindDialogOverTheDestinationGridMovesToTheRowFound) {
     EXPECT_EQ(window.session().destinationList().fieldByName("RPPR_NOMBRE").AsString(), "Sucursal Oeste");
 }
 
+TEST_F(MainWindowTest, TheWindowsCarryTheProgramIconInEveryPackagedSize) {
+    MainWindow window;
+    const QList<QSize> sizes = window.windowIcon().availableSizes();
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+}
+
 } // namespace
 } // namespace envio
