@@ -463,25 +463,41 @@ void MainWindow::afterRun() {
 void MainWindow::showPendingEvents() {
     if (!idleFor("abrir los eventos pendientes", true))
         return;
+    // The list is read over the origin connection: before "Conectar" there is none to read it over.
+    if (!session_.origin().isOpen()) {
+        dialogs().message(fromAnsi(notConnectedText("abrir los eventos pendientes")));
+        return;
+    }
     // A new window for every click, shown modally over this one.
     PendingEventsWindow pending(session_, this);
     pending.exec();
 }
 
 void MainWindow::quit() {
-    // Rows typed in the editor and not yet saved are not dropped without asking.
-    const StagedDataset& list = session_.destinationList();
-    if (list.isOpen() && (list.changeCount() > 0 || list.state() != DatasetState::Browse) &&
-        !dialogs().ask(QStringLiteral("La lista de compañías tiene cambios sin grabar. ¿Desea salir de todos "
-                                      "modos?")))
-        return;
     close();
+}
+
+bool MainWindow::destinationsUnsaved() {
+    const StagedDataset& list = session_.destinationList();
+    return list.isOpen() && (list.changeCount() > 0 || list.state() != DatasetState::Browse);
+}
+
+bool MainWindow::mayLeaveUnsavedDestinations() {
+    // Rows typed in the editor and not yet saved are not dropped without asking, however the window closes.
+    return !destinationsUnsaved() ||
+           dialogs().ask(
+               QStringLiteral("La lista de compañías tiene cambios sin grabar. ¿Desea salir de todos "
+                              "modos?"));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (session_.sendInProgress()) {
         // The run is using this window's database objects: the window closes as soon as the run is over.
         closePending_ = true;
+        event->ignore();
+        return;
+    }
+    if (!mayLeaveUnsavedDestinations()) {
         event->ignore();
         return;
     }

@@ -122,6 +122,10 @@ private:
     // True when no send run is in progress; otherwise tells the operator that `action` must wait.
     bool idleFor(const char* action, bool pluralObject = false);
     void afterRun();
+    // Whether the destination list holds changes "Grabar" has not written, a row being typed included.
+    bool destinationsUnsaved();
+    // True when the destination list has no unsaved changes, or the operator chooses to drop them.
+    bool mayLeaveUnsavedDestinations();
     void scheduleFirstActivation();
 
     Controls controls_{};

@@ -463,6 +463,29 @@ TEST_F(MainWindowTest, TheFindDialogOverTheDestinationGridMovesToTheRowFound) {
     EXPECT_EQ(window.session().destinationList().fieldByName("RPPR_NOMBRE").AsString(), "Sucursal Oeste");
 }
 
+TEST_F(MainWindowTest, PendientesBeforeConectarAsksToConnectFirstLikeEnviar) {
+    // The unattended start could not connect the origin: there is no database to list events from.
+    MainWindow window(StartArguments::fromCommandLine(site.arguments(QStringLiteral("005"), {})));
+    start(window);
+    ASSERT_FALSE(window.session().origin().isOpen());
+    desktop.clearCalls();
+    int opened = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        if (auto* pending = qobject_cast<PendingEventsWindow*>(QApplication::activeModalWidget())) {
+            ++opened;
+            pending->close();
+        }
+    });
+    poll.start(10);
+    QTest::mouseClick(window.controls().pendingButton, Qt::LeftButton);
+    poll.stop();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(desktop.texts(Kind::Message),
+              QStringList{QStringLiteral("Debe conectarse a la compañía origen (botón \"Conectar\") antes de "
+                                         "abrir los eventos pendientes.")});
+}
+
 TEST_F(MainWindowTest, TheWindowsCarryTheProgramIconInEveryPackagedSize) {
     MainWindow window;
     const QList<QSize> sizes = window.windowIcon().availableSizes();

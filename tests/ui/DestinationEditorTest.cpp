@@ -1,0 +1,106 @@
+// The destination list as the operator works it with keys and the mouse: the editor's boxes, "Grabar", the
+// window's close, the rows after a run, and the keyboard's way through the window.
+#include "OperatorSite.h"
+#include "app/StartArguments.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/CompanySelector.h"
+#include "ui/DatasetGrid.h"
+#include "ui/DatasetNavigator.h"
+#include "ui/DatasetTableModel.h"
+#include "ui/MainWindow.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace envio {
+namespace {
+
+using Kind = ScriptedDialogs::Kind;
+
+enum Column { Id, Nombre, Servidor, CodCia };
+
+const QString unsavedQuestion =
+    QStringLiteral("La lista de compañías tiene cambios sin grabar. ¿Desea salir de todos modos?");
+
+class DestinationEditorTest : public testing::Test {
+protected:
+    // The window started as the command line starts it (logged in, connected to 001, one run made), active
+    // on the screen.
+    void open() {
+        window = std::make_unique<MainWindow>(
+            StartArguments::fromCommandLine(site.arguments(QStringLiteral("001"), QStringLiteral("1"))));
+        test::startWindow(*window);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(desktop.calls().empty());
+    }
+
+    const MainWindow::Controls& controls() const { return window->controls(); }
+    DatasetTableModel& rows() { return window->destinationRows(); }
+    DatasetGrid& editor() { return *controls().editorGrid; }
+
+    void clickConfigurar() {
+        QTest::mouseClick(controls().editDestinationsButton, Qt::LeftButton);
+        ASSERT_TRUE(controls().editorPanel->isVisible());
+    }
+
+    // The box the grid opened over the current cell, once the operator has started typing.
+    QLineEdit* cellBox() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
+
+    // Types into a cell as the operator does: the first key opens the cell's box over the old value, the
+    // others go into the box; Enter, when asked for, leaves the box.
+    void typeInto(int row, int column, const QString& text, bool enter = true) {
+        editor().setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(editor().viewport(), Qt::LeftButton, {},
+                          editor().visualRect(editor().model()->index(row, column)).center());
+        QCoreApplication::processEvents();
+        for (const QChar c : text)
+            QTest::keyClicks(cellBox() ? static_cast<QWidget*>(cellBox()) : &editor(), QString(c));
+        if (enter) {
+            QTest::keyClick(cellBox(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QString cell(int row, int column) { return rows().index(row, column).data().toString(); }
+
+    test::OperatorSite site;
+    ScriptedDialogs desktop;
+    ScopedDialogs scoped{desktop};
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(DestinationEditorTest, ClosingTheWindowWithUnsavedRowsAsksTheQuestionOfSalir) {
+    open();
+    clickConfigurar();
+    typeInto(0, Nombre, QStringLiteral("Sin grabar"));
+    ASSERT_EQ(cell(0, Nombre), QStringLiteral("Sin grabar"));
+
+    // The title bar's close, as the window system asks for it.
+    desktop.setNextConfirm(false);
+    window->windowHandle()->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(desktop.texts(Kind::Confirm), QStringList{unsavedQuestion});
+
+    desktop.setNextConfirm(true);
+    window->windowHandle()->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(desktop.texts(Kind::Confirm).size(), 2);
+}
+
+} // namespace
+} // namespace envio
