@@ -82,6 +82,22 @@ StagedRow* StagedDataset::rowAt(int pos) const {
     return view_.active() ? view_.at(static_cast<std::size_t>(pos)) : rows_.at(static_cast<std::size_t>(pos));
 }
 
+const Column* StagedDataset::resultColumn(const Field& field) const {
+    if (!isOpen() || field.index() < 0 || field.index() >= fields_.count())
+        return nullptr;
+    const int column = fields_.columnOf(field.index());
+    return column < 0 || column >= static_cast<int>(columns_.size())
+               ? nullptr
+               : &columns_[static_cast<std::size_t>(column)];
+}
+
+int StagedDataset::positionOf(const StagedRow* row) const {
+    if (view_.active())
+        return view_.positionOf(row);
+    const std::size_t at = rows_.positionOf(row);
+    return at < rows_.size() ? static_cast<int>(at) : -1;
+}
+
 StagedRow* StagedDataset::currentRow() const {
     if (cur_ < 0 || cur_ >= recordCount())
         return nullptr;

@@ -73,6 +73,9 @@ public:
     Field& field(int index);
     Field& fieldByName(std::string_view name);
     Field* findField(std::string_view name);
+    // The result column a field reads, as the server described it at the last open or refresh; nullptr for
+    // a lookup field or a closed dataset.
+    const Column* resultColumn(const Field& field) const;
 
     void insert();
     void edit();
@@ -126,6 +129,7 @@ private:
     void setCurrent(int pos);
     StagedRow* rowAt(int pos) const;
     StagedRow* currentRow() const;
+    int positionOf(const StagedRow* row) const; // -1 when not shown
     const Value& lookupValue(const Field& field, const StagedRow& row) const;
 
     std::string name_;

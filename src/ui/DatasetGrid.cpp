@@ -2,6 +2,7 @@
 
 #include "ui/DatasetTableModel.h"
 #include "ui/FindDialog.h"
+#include "ui/LimitedCellDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,6 +19,8 @@ DatasetGrid::DatasetGrid(DatasetTableModel& model, const std::vector<int>& colum
     setEditTriggers(editable ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                                    QAbstractItemView::EditKeyPressed
                              : QAbstractItemView::NoEditTriggers);
+    if (editable)
+        setItemDelegate(new LimitedCellDelegate(model, this));
     setAlternatingRowColors(false);
     setWordWrap(false);
 

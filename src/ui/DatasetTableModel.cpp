@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "base/AnsiCodec.h"
+#include "db/FieldTextLimit.h"
 #include "db/ValueConvert.h"
 #include "ui/Application.h"
 
@@ -52,6 +53,14 @@ int DatasetTableModel::fieldIndex(int column) const {
     Field* field =
         const_cast<StagedDataset&>(dataset_).findField(columns_[static_cast<std::size_t>(column)].field);
     return field ? field->index() : -1;
+}
+
+int DatasetTableModel::textLimit(int column) const {
+    const int field = fieldIndex(column);
+    if (field < 0)
+        return 0;
+    const Field& shown = const_cast<StagedDataset&>(dataset_).field(field);
+    return fieldTextLimit(shown, dataset_.resultColumn(shown));
 }
 
 const Value& DatasetTableModel::shownValue(int row, int fieldIndex) const {

@@ -41,6 +41,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // The most characters a cell of a column can be typed with; 0 for no limit or no field.
+    int textLimit(int column) const;
+
     // The shown row of the dataset's current row; -1 when the dataset is closed or empty.
     int currentRow() const;
     // Makes a shown row the dataset's current row; an edited row left behind is posted first.

@@ -102,5 +102,27 @@ TEST_F(DestinationEditorTest, ClosingTheWindowWithUnsavedRowsAsksTheQuestionOfSa
     EXPECT_EQ(desktop.texts(Kind::Confirm).size(), 2);
 }
 
+TEST_F(DestinationEditorTest, TypingStopsAtTheSizeTheDatabaseDeclaresForTheColumn) {
+    // Read from the database when the list is read: this one keeps shorter server names than usual.
+    site.install.company("001").run(
+        "DROP TABLE REPLICA_PRECIOS;"
+        "CREATE TABLE REPLICA_PRECIOS (RPPR_ID INTEGER NOT NULL PRIMARY KEY, RPPR_NOMBRE VARCHAR(60), "
+        "RPPR_SERVIDOR VARCHAR(40), RPPR_COD CHAR(3) NOT NULL);");
+    site.install.addDestination("001", 1, "Sucursal Norte", "002");
+    open();
+    clickConfigurar();
+
+    typeInto(0, CodCia, QStringLiteral("0029"), false);
+    ASSERT_NE(cellBox(), nullptr);
+    EXPECT_EQ(cellBox()->maxLength(), 3);
+    EXPECT_EQ(cellBox()->text(), QStringLiteral("002"));
+    QTest::keyClick(cellBox(), Qt::Key_Escape);
+
+    typeInto(0, Servidor, QString(50, QLatin1Char('s')), false);
+    ASSERT_NE(cellBox(), nullptr);
+    EXPECT_EQ(cellBox()->maxLength(), 40);
+    EXPECT_EQ(cellBox()->text(), QString(40, QLatin1Char('s')));
+}
+
 } // namespace
 } // namespace envio
