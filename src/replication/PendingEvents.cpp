@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "base/AnsiCodec.h"
+#include "db/RowKey.h"
 #include "replication/EventFields.h"
 #include "replication/ReplicationSession.h"
 
@@ -41,6 +42,14 @@ bool PendingEvents::deleteCurrent() {
     deleteCarrier_.execute();
     list_.refresh();
     return true;
+}
+
+void PendingEvents::refresh() {
+    const RowKey byId({"RPEV_ID"});
+    const std::optional<RowKey::Values> current = byId.current(list_);
+    list_.refresh();
+    if (current)
+        byId.returnTo(list_, *current);
 }
 
 } // namespace envio

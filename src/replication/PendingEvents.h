@@ -24,6 +24,9 @@ public:
     // "Borrar": asks for confirmation, deletes the current event and reads the list again, keeping the
     // ordinal position. Returns false when nothing was deleted (empty list, or the operator said no).
     bool deleteCurrent();
+    // The navigator's refresh: reads the list again; the event that was current stays current while it is
+    // still pending.
+    void refresh();
 
 private:
     ReplicationSession& session_;

@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QShortcut>
 
 namespace envio {
@@ -60,9 +61,25 @@ DatasetGrid::DatasetGrid(DatasetTableModel& model, const std::vector<int>& colum
         if (at.isValid())
             keptColumn_ = at.column();
     });
+    // Where the operator scrolled to; a send run walking the list moves the grid without counting.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (model_.operatorMayAct())
+            keptScroll_.setX(value);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (model_.operatorMayAct())
+            keptScroll_.setY(value);
+    });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        // A reset forgets the widths only when the columns change; the current cell is set again below.
+        // A reset forgets the widths only when the columns change; the current cell is set again below, and
+        // the rows stay where they were on the screen unless the current row would leave it.
+        const QPoint scrolled = keptScroll_;
         followDataset(model_.currentRow());
+        executeDelayedItemsLayout();
+        horizontalScrollBar()->setValue(scrolled.x());
+        verticalScrollBar()->setValue(scrolled.y());
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
     });
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "db/RowKey.h"
 #include "db/StagedDataset.h"
 
 #include <QAbstractTableModel>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,8 @@ public:
     // refused without a word.
     using Gate = std::function<bool(bool tellOperator)>;
     void setGate(Gate gate) { gate_ = std::move(gate); }
+    // Whether the gate lets the operator act now (nothing is said when it does not).
+    bool operatorMayAct() const { return allowed(false); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -58,7 +62,15 @@ public:
     void deleteRow(); // after the confirmation "Delete record?"
     void cancelRow();
 
-    // Shows the dataset anew: after it was opened, closed, applied or moved by somebody else.
+    // The fields by which the row the operator was on is found again when the rows are shown anew.
+    void keepRowBy(std::vector<std::string> keyFields) { rowKey_.emplace(std::move(keyFields)); }
+
+    // Makes the dataset's current row the row the operator is on, for a move made outside the model that the
+    // operator is to see (the row a refused apply stopped at).
+    void keepCurrentRow();
+
+    // Shows the dataset anew: after it was opened, closed, applied or moved by somebody else. With key fields
+    // set, the row the operator was on stays the current row when the dataset still has it.
     void reload();
 
 signals:
@@ -78,6 +90,8 @@ private:
     StagedDataset& dataset_;
     std::vector<DatasetColumn> columns_;
     Gate gate_;
+    std::optional<RowKey> rowKey_;
+    std::optional<RowKey::Values> keptRow_;
 };
 
 } // namespace envio

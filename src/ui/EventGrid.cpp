@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 namespace envio {
 
@@ -126,10 +127,15 @@ const std::string& EventGrid::columnName(int column) const {
 
 void EventGrid::reload() {
     const int column = currentColumn();
+    // The rows stay where they were on the screen unless the current row would leave it.
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
     model_->reload();
     prepareFilterColumns();
     following_ = true;
     const int row = model_->currentRow();
+    executeDelayedItemsLayout();
+    horizontalScrollBar()->setValue(scrolled.x());
+    verticalScrollBar()->setValue(scrolled.y());
     if (row >= 0) {
         setCurrentIndex(model_->index(row, column >= 0 ? column : 0));
         scrollTo(currentIndex());

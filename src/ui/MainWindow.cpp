@@ -91,6 +91,8 @@ private:
 MainWindow::MainWindow(StartArguments arguments, QWidget* parent)
     : QWidget(parent), arguments_(std::move(arguments)),
       destinations_(std::make_unique<DatasetTableModel>(session_.destinationList(), destinationColumns())) {
+    // The operator's row is found again by its Id and company code when the list is shown anew.
+    destinations_->keepRowBy({"RPPR_ID", "RPPR_COD"});
     // The error capture was bound to the providers and staged datasets when they were made; what nobody
     // handles goes to the application-wide handler from now on.
     setFailureHandler(&Application::showUnhandledFailure);

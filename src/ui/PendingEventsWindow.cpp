@@ -296,7 +296,7 @@ void PendingEventsWindow::navigate(NavigatorButton which) {
         list.last();
         break;
     case NavigatorButton::Refresh:
-        list.refresh();
+        pending_.refresh();
         break;
     }
 }

@@ -124,5 +124,40 @@ TEST_F(DestinationEditorTest, TypingStopsAtTheSizeTheDatabaseDeclaresForTheColum
     EXPECT_EQ(cellBox()->text(), QString(40, QLatin1Char('s')));
 }
 
+TEST_F(DestinationEditorTest, TheCurrentRowAndTheScrollPositionStayAfterARun) {
+    for (int id = 2; id <= 30; ++id)
+        site.install.addDestination("001", id, "Sucursal " + std::to_string(id), "002");
+    open();
+    window->resize(640, 300);
+    QCoreApplication::processEvents();
+    DatasetGrid& grid = *controls().destinationsGrid;
+    grid.verticalScrollBar()->setValue(10);
+    QCoreApplication::processEvents();
+    const int scrolled = grid.verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    const int clicked = grid.rowAt(grid.viewport()->height() / 2);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.visualRect(grid.model()->index(clicked, Nombre)).center());
+    QCoreApplication::processEvents();
+    const QString name = cell(clicked, Nombre);
+    ASSERT_EQ(rows().currentRow(), clicked);
+
+    const int runs = site.startLines();
+    QTest::mouseClick(controls().sendButton, Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return site.startLines() > runs && !window->session().sendInProgress(); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(cell(rows().currentRow(), Nombre), name);
+    EXPECT_EQ(grid.currentIndex().row(), clicked);
+    EXPECT_EQ(grid.verticalScrollBar()->value(), scrolled);
+
+    // So does a second "Conectar", which reads the list anew.
+    QTest::mouseClick(controls().connectOriginButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cell(rows().currentRow(), Nombre), name);
+    EXPECT_EQ(grid.verticalScrollBar()->value(), scrolled);
+}
+
 } // namespace
 } // namespace envio

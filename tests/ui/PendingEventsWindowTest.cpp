@@ -445,5 +445,17 @@ TEST_F(PendingEventsWindowTest, OnlyCerrarOrTheCloseBoxCloseTheWindow) {
     EXPECT_EQ(w.result(), QDialog::Rejected);
 }
 
+TEST_F(PendingEventsWindowTest, RefreshKeepsTheCurrentEventWhereverItsRowNowIs) {
+    open();
+    grid().setCurrentCell(3, 1);
+    ASSERT_EQ(currentId(), 6);
+    // Two events before it are replicated meanwhile: it moves up the list.
+    origin->run("update REPLICA_EVENTOS set RPEV_FECREP = '2024-03-08' where RPEV_ID in (1, 4)");
+    QTest::mouseClick(window->controls().refreshButton, Qt::LeftButton);
+    EXPECT_EQ(shownIds(), (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(currentId(), 6);
+    EXPECT_EQ(grid().currentIndex().row(), 1);
+}
+
 } // namespace
 } // namespace envio
