@@ -75,6 +75,10 @@ int ChangeWriter::write(const std::string& statement, std::vector<Change>& chang
             } catch (const SilentAbort&) {
                 throw;
             } catch (const Error& failure) {
+                if (!refusedRow_) {
+                    refusedRow_ = e.row ? e.row : e.deleted.get();
+                    refusalMessage_ = failure.message();
+                }
                 UpdateResponse response =
                     failures >= maxErrors ? UpdateResponse::Abort : UpdateResponse::Skip;
                 if (provider_.onUpdateError())

@@ -59,6 +59,7 @@ void StagedDataset::close() {
     rows_.clear();
     view_.clear();
     log_.clear();
+    lastRefusal_.reset();
     edit_.clear();
     state_ = DatasetState::Inactive;
     cur_ = -1;
@@ -404,10 +405,13 @@ void StagedDataset::cancelUpdates() {
 int StagedDataset::applyUpdates(int maxErrors) {
     requireOpen();
     postOrCancel();
+    lastRefusal_.reset();
     if (log_.empty())
         return 0;
-    const int failures =
-        ChangeWriter(provider_, *this, fields_).write(openedText_, log_.changes(), maxErrors);
+    ChangeWriter writer(provider_, *this, fields_);
+    const int failures = writer.write(openedText_, log_.changes(), maxErrors);
+    if (const StagedRow* refused = writer.refusedRow())
+        lastRefusal_ = ApplyRefusal{positionOf(refused) + 1, writer.refusalMessage()};
     if (failures == 0) {
         log_.clear();
         rows_.renumberFetchedOrder();

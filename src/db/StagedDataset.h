@@ -88,6 +88,14 @@ public:
     void execute();
     void refresh();
     int changeCount() const { return static_cast<int>(log_.size()); }
+    // The row the last apply stopped at because the database refused it, with the database's message; none
+    // after an apply that wrote everything. recNo is the row's place in the current order as recNo() counts
+    // it, 0 for a row the dataset no longer shows (a refused delete).
+    struct ApplyRefusal {
+        int recNo = 0;
+        std::string message;
+    };
+    const std::optional<ApplyRefusal>& lastRefusal() const { return lastRefusal_; }
 
     void setOnEditError(ClientErrorHandler h) { onEditError_ = std::move(h); }
     void setOnPostError(ClientErrorHandler h) { onPostError_ = std::move(h); }
@@ -154,6 +162,7 @@ private:
     EditBuffer edit_;
 
     ClientErrorHandler onEditError_, onPostError_, onDeleteError_;
+    std::optional<ApplyRefusal> lastRefusal_;
 
     struct LookupCache {
         std::uint64_t generation = ~0ULL;

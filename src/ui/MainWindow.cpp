@@ -183,7 +183,11 @@ void MainWindow::buildWindow() {
         c.editorPanel);
     c.saveDestinationsButton = commandButton(QStringLiteral("Grabar"), "grabar", c.editorPanel);
     c.discardDestinationsButton = commandButton(QStringLiteral("Salir"), "salir", c.editorPanel);
+    c.unsavedNote = new QLabel(QStringLiteral("Hay cambios sin grabar"), c.editorPanel);
+    c.unsavedNote->setStyleSheet(QStringLiteral("QLabel { color: #a01010; font-weight: bold; }"));
+    c.unsavedNote->hide();
     auto* editorBar = new QHBoxLayout;
+    editorBar->addWidget(c.unsavedNote);
     editorBar->addStretch(1);
     editorBar->addWidget(c.saveDestinationsButton);
     editorBar->addWidget(c.discardDestinationsButton);
@@ -261,6 +265,7 @@ void MainWindow::buildWindow() {
     c.editorPanel->setObjectName(QStringLiteral("PanelEditor"));
     c.editorGrid->setObjectName(QStringLiteral("GridEditor"));
     c.editorNavigator->setObjectName(QStringLiteral("editorNavigator"));
+    c.unsavedNote->setObjectName(QStringLiteral("unsavedNote"));
     c.saveDestinationsButton->setObjectName(QStringLiteral("BotonGrabar"));
     c.discardDestinationsButton->setObjectName(QStringLiteral("BotonSalirEditor"));
     c.progressPanel->setObjectName(QStringLiteral("progressPanel"));
@@ -281,6 +286,11 @@ void MainWindow::wire() {
             dialogs().message(fromAnsi(busyText(ansi("modificar la lista de compañías").c_str())));
         return false;
     });
+
+    // The editor says while the list holds changes that "Grabar" has not written.
+    const auto showUnsaved = [this] { controls_.unsavedNote->setVisible(destinationsUnsaved()); };
+    connect(destinations_.get(), &QAbstractItemModel::modelReset, this, showUnsaved);
+    connect(destinations_.get(), &QAbstractItemModel::dataChanged, this, showUnsaved);
 
     onSignal(this, c.connectOriginButton, &QPushButton::clicked, &MainWindow::connectOrigin);
     onSignal(this, c.editDestinationsButton, &QPushButton::clicked, &MainWindow::editDestinations);
@@ -408,7 +418,14 @@ void MainWindow::saveDestinations() {
         DatasetTableModel& rows;
         ~Reload() { rows.reload(); }
     } reload{*destinations_};
-    destinationList_.save();
+    if (const std::optional<std::string> refused = destinationList_.save()) {
+        // The editor stays open on the refused row, with the changes still staged.
+        destinations_->keepCurrentRow();
+        destinations_->reload();
+        dialogs().message(fromAnsi(*refused));
+        controls_.editorGrid->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     controls_.editorPanel->hide();
 }
 

@@ -57,6 +57,7 @@ public:
         QFrame* editorPanel;                     // "Compañías a transmitir"
         DatasetGrid* editorGrid;                 // the destination list, editable
         DatasetNavigator* editorNavigator;       // also insert, delete, cancel
+        QLabel* unsavedNote;                     // shown while the list has changes not saved
         QPushButton* saveDestinationsButton;     // "Grabar"
         QPushButton* discardDestinationsButton;  // "Salir" of the editor panel
         QTimer* sendTimer;                       // 60 seconds, started by each completed run

@@ -159,5 +159,39 @@ TEST_F(DestinationEditorTest, TheCurrentRowAndTheScrollPositionStayAfterARun) {
     EXPECT_EQ(grid.verticalScrollBar()->value(), scrolled);
 }
 
+TEST_F(DestinationEditorTest, ARefusedGrabarKeepsTheEditorOpenOnTheRefusedRow) {
+    open();
+    clickConfigurar();
+    // A new row with the Id of the existing one.
+    editor().setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&editor(), Qt::Key_Insert);
+    const int added = rows().currentRow();
+    typeInto(added, Id, QStringLiteral("1"));
+    typeInto(added, Nombre, QStringLiteral("Sucursal Sur"));
+    typeInto(added, CodCia, QStringLiteral("009"));
+    EXPECT_TRUE(controls().unsavedNote->isVisible());
+
+    QTest::mouseClick(controls().saveDestinationsButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    // The error capture's box, then what failed in the operator's words, with the server's text after them.
+    ASSERT_EQ(desktop.texts(Kind::Error).size(), 1);
+    const QStringList messages = desktop.texts(Kind::Message);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral(
+        "No se grabó la lista de compañías: la base de datos rechazó la fila con Id 1 y CodCia "
+        "009; corríjala y pulse \"Grabar\" de nuevo. Los cambios siguen sin grabar.\n")))
+        << messages.front().toStdString();
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("PK_REPLICA_PRECIOS")))
+        << messages.front().toStdString();
+
+    EXPECT_TRUE(controls().editorPanel->isVisible());
+    EXPECT_TRUE(controls().unsavedNote->isVisible());
+    EXPECT_EQ(cell(rows().currentRow(), CodCia), QStringLiteral("009"));
+    EXPECT_EQ(editor().currentIndex().row(), rows().currentRow());
+    EXPECT_EQ(rows().rowCount(), 2);
+    EXPECT_EQ(site.install.company("001").scalar("SELECT COUNT(*) FROM REPLICA_PRECIOS"), "1");
+}
+
 } // namespace
 } // namespace envio
