@@ -5,6 +5,7 @@
 #include "ui/CustomFilterDialog.h"
 #include "ui/EventGridDelegate.h"
 #include "ui/EventGridKeys.h"
+#include "ui/NoteView.h"
 #include "ui/grid/ExportClipboard.h"
 #include "ui/grid/ExportSave.h"
 
@@ -111,6 +112,9 @@ EventGrid::EventGrid(StagedDataset& dataset, std::vector<EventGridColumn> column
             });
     connect(header_, &EventGridHeader::filterListRequested, this,
             [this](int column, const QPoint& at) { guarded([&] { showFilterList(column, at); }); });
+
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& at) { guarded([&] { showNote(at.row(), at.column()); }); });
 
     prepareFilterColumns();
 }
@@ -278,6 +282,10 @@ void EventGrid::handleKey(QKeyEvent* event) {
     if (gm.ctrl || gm.alt) {
         if (gk == GridKey::Tab || gk == GridKey::Enter || gk == GridKey::Escape)
             return;
+    } else if (gk == GridKey::Enter && !gm.shift && hasNote(currentRow(), currentColumn())) {
+        // Enter on a note opens it; on an empty note cell it moves on like Tab.
+        showNote(currentRow(), currentColumn());
+        return;
     } else if (gk == GridKey::Tab || gk == GridKey::Enter) {
         // Enter moves on like Tab.
         moveAcross(key != Qt::Key_Backtab && !gm.shift);
@@ -338,6 +346,18 @@ void EventGrid::mousePressEvent(QMouseEvent* event) {
             viewport()->update();
     }
     QTableView::mousePressEvent(event);
+}
+
+bool EventGrid::hasNote(int row, int column) const {
+    return column >= 0 && column < model_->columnCount() && model_->column(column).note && row >= 0 &&
+           row < model_->rowCount() && !model_->displayText(row, column).isEmpty();
+}
+
+void EventGrid::showNote(int row, int column) {
+    if (!hasNote(row, column))
+        return;
+    NoteView view(model_->title(column), model_->displayText(row, column), this);
+    view.exec();
 }
 
 // ---- selection, copy and save -----------------------------------------------------------------------------

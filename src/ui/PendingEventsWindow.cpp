@@ -29,7 +29,7 @@ std::vector<EventGridColumn> listColumns() {
         {"RPEV_HORAREG", QStringLiteral("Hora"), 50, {}},
         {"RPEV_OPER", QStringLiteral("Op"), 18, {}},
         // The message takes what is left of the window's width.
-        {"RPEV_ERROR", QStringLiteral("Mensaje de error"), 250, {}},
+        {"RPEV_ERROR", QStringLiteral("Mensaje de error"), 250, {}, true},
     };
 }
 

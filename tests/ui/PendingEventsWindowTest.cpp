@@ -7,18 +7,23 @@
 #include "ui/Application.h"
 #include "ui/EventGrid.h"
 #include "ui/LoginWindow.h"
+#include "ui/NoteView.h"
 #include "ui/grid/ExportCsv.h"
 #include "ui/grid/ExportSave.h"
 #include "ui/grid/ExportText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
@@ -455,6 +460,41 @@ TEST_F(PendingEventsWindowTest, RefreshKeepsTheCurrentEventWhereverItsRowNowIs) 
     EXPECT_EQ(shownIds(), (std::vector<int>{5, 6, 7}));
     EXPECT_EQ(currentId(), 6);
     EXPECT_EQ(grid().currentIndex().row(), 1);
+}
+
+TEST_F(PendingEventsWindowTest, TheErrorColumnShowsTheFirstLineAndTheWholeNoteOnHoverAndInItsView) {
+    origin->run(
+        "update REPLICA_EVENTOS set RPEV_ERROR = 'violation of PRIMARY or UNIQUE KEY' || ascii_char(10) "
+        "|| 'Problematic key value is (\"PRFU_ID\" = 7)' where RPEV_ID = 4");
+    const QString note =
+        QStringLiteral("violation of PRIMARY or UNIQUE KEY\nProblematic key value is (\"PRFU_ID\" = 7)");
+    open();
+    const int mensaje = 6;
+    const QModelIndex cell = grid().model()->index(1, mensaje);
+    ASSERT_EQ(currentId(), 1);
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("violation of PRIMARY or UNIQUE KEY"));
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), note);
+
+    QStringList shown;
+    const auto readAndClose = [&] {
+        if (auto* view = qobject_cast<NoteView*>(QApplication::activeModalWidget())) {
+            shown << view->windowTitle() + QStringLiteral(": ") + view->noteBox()->toPlainText();
+            QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+        }
+    };
+    QTimer::singleShot(0, readAndClose);
+    const QPoint centre = grid().visualRect(cell).center();
+    QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, centre);
+    ASSERT_EQ(currentId(), 4);
+    QTimer::singleShot(0, readAndClose);
+    QTest::keyClick(&grid(), Qt::Key_Return);
+    EXPECT_EQ(shown, QStringList(2, QStringLiteral("Mensaje de error: ") + note));
+    // Enter in another column still moves on like Tab.
+    grid().setCurrentCell(1, 1);
+    QTest::keyClick(&grid(), Qt::Key_Return);
+    EXPECT_EQ(grid().currentColumn(), 2);
+    EXPECT_EQ(shown.size(), 2);
 }
 
 } // namespace
