@@ -2,6 +2,7 @@
 
 #include "ui/DatasetTableModel.h"
 #include "ui/FindDialog.h"
+#include "ui/GridFocusExit.h"
 #include "ui/LimitedCellDelegate.h"
 
 #include <QHeaderView>
@@ -39,6 +40,8 @@ DatasetGrid::DatasetGrid(DatasetTableModel& model, const std::vector<int>& colum
     indicator->setFixedWidth(14);
     indicator->setDefaultAlignment(Qt::AlignCenter);
     indicator->setHighlightSections(false);
+
+    GridFocusExit::install(*this);
 
     auto* find =
         new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, nullptr, nullptr, Qt::WidgetShortcut);
@@ -140,12 +143,25 @@ void DatasetGrid::openFind() {
 }
 
 void DatasetGrid::keyPressEvent(QKeyEvent* event) {
-    // Esc outside a cell editor drops the edit of the current row, as the navigator's cancel does.
-    if (editable_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
-        state() != QAbstractItemView::EditingState) {
-        model_.cancelRow();
-        event->accept();
-        return;
+    // Outside a cell editor the keys of the navigator's buttons act as the buttons do: Esc drops the edit of
+    // the current row, Insert adds a row, Ctrl+Delete deletes the current one after the confirmation.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (editable_ && state() != QAbstractItemView::EditingState) {
+        if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+            model_.cancelRow();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+            model_.insertRow();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
+            model_.deleteRow();
+            event->accept();
+            return;
+        }
     }
     QTableView::keyPressEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "ui/CustomFilterDialog.h"
 #include "ui/EventGridDelegate.h"
 #include "ui/EventGridKeys.h"
+#include "ui/GridFocusExit.h"
 #include "ui/NoteView.h"
 #include "ui/grid/ExportClipboard.h"
 #include "ui/grid/ExportSave.h"
@@ -113,6 +114,7 @@ EventGrid::EventGrid(StagedDataset& dataset, std::vector<EventGridColumn> column
     connect(header_, &EventGridHeader::filterListRequested, this,
             [this](int column, const QPoint& at) { guarded([&] { showFilterList(column, at); }); });
 
+    GridFocusExit::install(*this);
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& at) { guarded([&] { showNote(at.row(), at.column()); }); });
 

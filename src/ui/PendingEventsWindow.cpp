@@ -112,7 +112,7 @@ void PendingEventsWindow::buildWindow() {
         button->setIconSize(QSize(14, 14));
         button->setToolTip(QString::fromLatin1(b.hint));
         button->setAutoRaise(true); // flat
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         button->setFixedSize(36, 18);
         navigatorLayout->addWidget(button);
         *b.button = button;

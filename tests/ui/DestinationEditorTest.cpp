@@ -193,5 +193,98 @@ TEST_F(DestinationEditorTest, ARefusedGrabarKeepsTheEditorOpenOnTheRefusedRow) {
     EXPECT_EQ(site.install.company("001").scalar("SELECT COUNT(*) FROM REPLICA_PRECIOS"), "1");
 }
 
+TEST_F(DestinationEditorTest, InsertAddsARowAndCtrlDeleteDeletesOneAfterTheConfirmation) {
+    open();
+    clickConfigurar();
+    editor().setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&editor(), Qt::Key_Insert);
+    EXPECT_EQ(rows().rowCount(), 2);
+    EXPECT_EQ(window->session().destinationList().state(), DatasetState::Insert);
+    QTest::keyClick(&editor(), Qt::Key_Escape);
+    ASSERT_EQ(rows().rowCount(), 1);
+
+    desktop.setNextConfirm(false);
+    QTest::keyClick(&editor(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(rows().rowCount(), 1);
+    desktop.setNextConfirm(true);
+    QTest::keyClick(&editor(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(rows().rowCount(), 0);
+    EXPECT_EQ(desktop.texts(Kind::Confirm),
+              (QStringList{QStringLiteral("Delete record?"), QStringLiteral("Delete record?")}));
+    // Delete alone deletes nothing.
+    EXPECT_EQ(window->session().destinationList().changeCount(), 1);
+}
+
+TEST_F(DestinationEditorTest, CtrlTabLeavesAGridWhileTabMovesBetweenItsCells) {
+    open();
+    DatasetGrid& grid = *controls().destinationsGrid;
+    grid.setFocus(Qt::OtherFocusReason);
+    grid.setCurrentIndex(grid.model()->index(0, Id));
+    QTest::keyClick(&grid, Qt::Key_Tab);
+    EXPECT_TRUE(grid.hasFocus());
+    EXPECT_EQ(grid.currentIndex().column(), Nombre);
+
+    QTest::keyClick(&grid, Qt::Key_Tab, Qt::ControlModifier);
+    QWidget* after = QApplication::focusWidget();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, &grid);
+    EXPECT_FALSE(grid.isAncestorOf(after));
+
+    grid.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QWidget* before = QApplication::focusWidget();
+    ASSERT_NE(before, nullptr);
+    EXPECT_NE(before, &grid);
+    EXPECT_NE(before, after);
+}
+
+TEST_F(DestinationEditorTest, TabReachesEveryButtonOfTheWindowAndOfTheEditor) {
+    open();
+    // Tab, and Ctrl+Tab where a grid keeps Tab for its cells, from the company selector on, twice round.
+    const auto reachedFrom = [](QWidget* start) {
+        QSet<QWidget*> reached;
+        start->setFocus(Qt::OtherFocusReason);
+        for (int step = 0; step < 60; ++step) {
+            QWidget* at = QApplication::focusWidget();
+            if (!at)
+                break;
+            reached.insert(at);
+            const bool inGrid = qobject_cast<DatasetGrid*>(at) != nullptr;
+            QTest::keyClick(at, Qt::Key_Tab, inGrid ? Qt::ControlModifier : Qt::NoModifier);
+        }
+        return reached;
+    };
+    const auto expectEveryButton = [](const QSet<QWidget*>& reached, QWidget& area) {
+        for (QAbstractButton* button : area.findChildren<QAbstractButton*>()) {
+            // A grid's corner is drawn as a button but is none of the window's.
+            const bool gridCorner = qobject_cast<QAbstractItemView*>(button->parentWidget()) != nullptr;
+            if (button->isVisible() && button->isEnabled() && !gridCorner) {
+                EXPECT_TRUE(reached.contains(button))
+                    << (button->objectName() + button->toolTip()).toStdString();
+            }
+        }
+    };
+    const QSet<QWidget*> main = reachedFrom(controls().companySelector);
+    expectEveryButton(main, *window);
+    EXPECT_TRUE(main.contains(controls().connectOriginButton));
+    EXPECT_TRUE(main.contains(controls().quitButton));
+
+    clickConfigurar();
+    const QSet<QWidget*> editing = reachedFrom(controls().editorGrid);
+    expectEveryButton(editing, *controls().editorPanel);
+    EXPECT_TRUE(editing.contains(controls().saveDestinationsButton));
+}
+
+TEST_F(DestinationEditorTest, TheCompanySelectorShowsThatItHasTheFocus) {
+    open();
+    CompanySelector& selector = *controls().companySelector;
+    controls().connectOriginButton->setFocus(Qt::OtherFocusReason);
+    const QImage unfocused = selector.grab().toImage();
+    selector.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(selector.hasFocus());
+    const QImage focused = selector.grab().toImage();
+    EXPECT_NE(focused, unfocused);
+}
+
 } // namespace
 } // namespace envio
