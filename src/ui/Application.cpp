@@ -4,6 +4,7 @@
 #include "app/FailureTranslation.h"
 #include "db/Error.h"
 #include "ui/Pictures.h"
+#include "ui/ScreenFit.h"
 
 #include <QFont>
 #include <QLibraryInfo>
@@ -47,6 +48,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     font.setPointSizeF(7.5);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
+    // No window opens larger than its screen at the display's scale.
+    ScreenFit::installOnApplication();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

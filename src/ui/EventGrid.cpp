@@ -7,6 +7,7 @@
 #include "ui/EventGridKeys.h"
 #include "ui/GridFocusExit.h"
 #include "ui/NoteView.h"
+#include "ui/RegionalColumnWidths.h"
 #include "ui/grid/ExportClipboard.h"
 #include "ui/grid/ExportSave.h"
 
@@ -137,6 +138,11 @@ void EventGrid::reload() {
     const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
     model_->reload();
     prepareFilterColumns();
+    if (!regionalWidthsFitted_ && dataset().isOpen()) {
+        // Once the fields are known; afterwards the widths are the operator's.
+        widenForRegionalValues(*header_, *model_);
+        regionalWidthsFitted_ = true;
+    }
     following_ = true;
     const int row = model_->currentRow();
     executeDelayedItemsLayout();

@@ -138,6 +138,7 @@ private:
     std::map<int, std::vector<FilterLookupEntry>> lookups_;
     bool following_ = false;
     int shownRow_ = -1;
+    bool regionalWidthsFitted_ = false;
 };
 
 } // namespace envio
