@@ -497,5 +497,19 @@ TEST_F(PendingEventsWindowTest, TheErrorColumnShowsTheFirstLineAndTheWholeNoteOn
     EXPECT_EQ(shown.size(), 2);
 }
 
+TEST_F(PendingEventsWindowTest, ATimeColumnIsWidenedToItsWidestRegionalValue) {
+    regional::setOverride(
+        regional::Formats{QStringLiteral("dd/MM/yyyy"), QStringLiteral("hh:mm:ss 'p. m.'"), QChar(',')});
+    open();
+    const int hora = 4;
+    const int fecha = 3;
+    const QFontMetrics metrics = grid().fontMetrics();
+    EXPECT_GT(grid().columnWidth(hora), metrics.horizontalAdvance(QStringLiteral("12:58:58 p. m.")));
+    for (int row = 0; row < grid().rows().rowCount(); ++row)
+        EXPECT_GT(grid().columnWidth(hora), metrics.horizontalAdvance(grid().rows().displayText(row, hora)));
+    // A designed width wide enough stays as designed.
+    EXPECT_EQ(grid().columnWidth(fecha), 76);
+}
+
 } // namespace
 } // namespace envio
