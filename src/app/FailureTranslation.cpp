@@ -39,6 +39,17 @@ std::optional<std::size_t> openFailurePathQuote(std::string_view message) {
     return std::nullopt;
 }
 
+// The name after "access to TABLE " in a refused-permission message ('no permission for SELECT access to
+// TABLE USUARIO'), up to the end of its line; empty for another kind of object.
+std::string_view refusedTable(std::string_view message) {
+    constexpr std::string_view phrase = "access to TABLE ";
+    const std::size_t at = message.find(phrase);
+    if (at == std::string_view::npos)
+        return {};
+    const std::string_view rest = message.substr(at + phrase.size());
+    return rest.substr(0, rest.find_first_of("\r\n"));
+}
+
 } // namespace
 
 QString translateFailure(const std::string& message) {
@@ -54,6 +65,23 @@ QString translateFailure(const std::string& message) {
 
     if (contains(text, "Unable to complete network request"))
         return QStringLiteral("No se encontró el equipo servidor con nombre ") + fromAnsi(quotedPart(text));
+
+    // Failures the server words in English that an operator meets at login; the server's text follows the
+    // explanation, for whoever has to look into it.
+    const QString serverText = QStringLiteral("\n") + fromAnsi(text);
+    if (contains(text, "Database already opened with engine instance, incompatible with current"))
+        return QStringLiteral(
+                   "La base de datos %1 está abierta por otro programa que no permite compartirla. "
+                   "Ciérrelo e intente de nuevo.")
+                   .arg(fromAnsi(quotedPart(text, text.find("for file \"")))) +
+               serverText;
+    if (contains(text, "no permission for ")) {
+        const std::string_view table = refusedTable(text);
+        return (table.empty()
+                    ? QStringLiteral("El usuario no tiene los permisos necesarios en la base de datos.")
+                    : QStringLiteral("El usuario no tiene permiso sobre la tabla %1.").arg(fromAnsi(table))) +
+               serverText;
+    }
 
     return QStringLiteral("Se presento el siguiente error: ") + fromAnsi(text);
 }

@@ -78,6 +78,10 @@ int ChangeWriter::write(const std::string& statement, std::vector<Change>& chang
                 // Not the row's fault: the apply ends with the link, and so does whatever was under way.
                 throw;
             } catch (const Error& failure) {
+                if (!refusedRow_) {
+                    refusedRow_ = e.row ? e.row : e.deleted.get();
+                    refusalMessage_ = failure.message();
+                }
                 UpdateResponse response =
                     failures >= maxErrors ? UpdateResponse::Abort : UpdateResponse::Skip;
                 if (provider_.onUpdateError())

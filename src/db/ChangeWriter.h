@@ -21,10 +21,17 @@ public:
     // transaction started here is committed only when none failed.
     int write(const std::string& statement, std::vector<Change>& changes, int maxErrors);
 
+    // The row of the first change the database refused during the write, and its message; none when every
+    // change was written. A refused delete names the deleted row, which the rows no longer show.
+    const StagedRow* refusedRow() const { return refusedRow_; }
+    const std::string& refusalMessage() const { return refusalMessage_; }
+
 private:
     Provider& provider_;
     StagedDataset& dataset_;
     const FieldLayout& fields_;
+    const StagedRow* refusedRow_ = nullptr;
+    std::string refusalMessage_;
 };
 
 } // namespace envio

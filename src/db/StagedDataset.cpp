@@ -59,6 +59,7 @@ void StagedDataset::close() {
     rows_.clear();
     view_.clear();
     log_.clear();
+    lastRefusal_.reset();
     edit_.clear();
     state_ = DatasetState::Inactive;
     cur_ = -1;
@@ -80,6 +81,22 @@ bool StagedDataset::isEmpty() const {
 
 StagedRow* StagedDataset::rowAt(int pos) const {
     return view_.active() ? view_.at(static_cast<std::size_t>(pos)) : rows_.at(static_cast<std::size_t>(pos));
+}
+
+const Column* StagedDataset::resultColumn(const Field& field) const {
+    if (!isOpen() || field.index() < 0 || field.index() >= fields_.count())
+        return nullptr;
+    const int column = fields_.columnOf(field.index());
+    return column < 0 || column >= static_cast<int>(columns_.size())
+               ? nullptr
+               : &columns_[static_cast<std::size_t>(column)];
+}
+
+int StagedDataset::positionOf(const StagedRow* row) const {
+    if (view_.active())
+        return view_.positionOf(row);
+    const std::size_t at = rows_.positionOf(row);
+    return at < rows_.size() ? static_cast<int>(at) : -1;
 }
 
 StagedRow* StagedDataset::currentRow() const {
@@ -388,10 +405,13 @@ void StagedDataset::cancelUpdates() {
 int StagedDataset::applyUpdates(int maxErrors) {
     requireOpen();
     postOrCancel();
+    lastRefusal_.reset();
     if (log_.empty())
         return 0;
-    const int failures =
-        ChangeWriter(provider_, *this, fields_).write(openedText_, log_.changes(), maxErrors);
+    ChangeWriter writer(provider_, *this, fields_);
+    const int failures = writer.write(openedText_, log_.changes(), maxErrors);
+    if (const StagedRow* refused = writer.refusedRow())
+        lastRefusal_ = ApplyRefusal{positionOf(refused) + 1, writer.refusalMessage()};
     if (failures == 0) {
         log_.clear();
         rows_.renumberFetchedOrder();

@@ -73,6 +73,9 @@ public:
     Field& field(int index);
     Field& fieldByName(std::string_view name);
     Field* findField(std::string_view name);
+    // The result column a field reads, as the server described it at the last open or refresh; nullptr for
+    // a lookup field or a closed dataset.
+    const Column* resultColumn(const Field& field) const;
 
     void insert();
     void edit();
@@ -85,6 +88,14 @@ public:
     void execute();
     void refresh();
     int changeCount() const { return static_cast<int>(log_.size()); }
+    // The row the last apply stopped at because the database refused it, with the database's message; none
+    // after an apply that wrote everything. recNo is the row's place in the current order as recNo() counts
+    // it, 0 for a row the dataset no longer shows (a refused delete).
+    struct ApplyRefusal {
+        int recNo = 0;
+        std::string message;
+    };
+    const std::optional<ApplyRefusal>& lastRefusal() const { return lastRefusal_; }
 
     void setOnEditError(ClientErrorHandler h) { onEditError_ = std::move(h); }
     void setOnPostError(ClientErrorHandler h) { onPostError_ = std::move(h); }
@@ -126,6 +137,7 @@ private:
     void setCurrent(int pos);
     StagedRow* rowAt(int pos) const;
     StagedRow* currentRow() const;
+    int positionOf(const StagedRow* row) const; // -1 when not shown
     const Value& lookupValue(const Field& field, const StagedRow& row) const;
 
     std::string name_;
@@ -150,6 +162,7 @@ private:
     EditBuffer edit_;
 
     ClientErrorHandler onEditError_, onPostError_, onDeleteError_;
+    std::optional<ApplyRefusal> lastRefusal_;
 
     struct LookupCache {
         std::uint64_t generation = ~0ULL;

@@ -31,10 +31,20 @@ void DestinationList::connectOrigin() {
     list.open();
 }
 
-void DestinationList::save() {
+std::optional<std::string> DestinationList::save() {
     if (session_.sendInProgress())
         throw Error(busyText("grabar la lista"));
-    session_.destinationList().applyUpdates(0);
+    StagedDataset& list = session_.destinationList();
+    list.applyUpdates(0);
+    const std::optional<StagedDataset::ApplyRefusal>& refusal = list.lastRefusal();
+    if (!refusal)
+        return std::nullopt;
+    const std::string message = refusal->message;
+    if (refusal->recNo <= 0)
+        return refusedDeleteText(message);
+    list.setRecNo(refusal->recNo);
+    return refusedRowText(list.fieldByName("RPPR_ID").AsString(), list.fieldByName("RPPR_COD").AsString(),
+                          message);
 }
 
 void DestinationList::discard() {

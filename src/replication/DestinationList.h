@@ -20,7 +20,10 @@ public:
     const std::optional<std::string>& companyKey() const { return companyKey_; }
 
     void connectOrigin();
-    void save();
+    // Applies the list's staged changes. When the database refuses a row the apply stops there and nothing is
+    // written: the changes stay staged, the refused row becomes the current row, and the text for the
+    // operator (in the code page) is returned, naming the row and ending with the database's message.
+    std::optional<std::string> save();
     void discard();
 
 private:

@@ -42,4 +42,23 @@ std::string originSilentText(const std::string& host, int seconds) {
            std::to_string(seconds) + ansi(" segundos; el envío se abandonó.");
 }
 
+namespace {
+
+std::string notSavedText(const std::string& refused, const std::string& serverText) {
+    return ansi("No se grabó la lista de compañías: la base de datos rechazó ") + refused +
+           ansi(" Los cambios siguen sin grabar.\n") + serverText;
+}
+
+} // namespace
+
+std::string refusedRowText(const std::string& id, const std::string& code, const std::string& serverText) {
+    return notSavedText("la fila con Id " + id + " y CodCia " + code +
+                            ansi("; corríjala y pulse \"Grabar\" de nuevo."),
+                        serverText);
+}
+
+std::string refusedDeleteText(const std::string& serverText) {
+    return notSavedText(ansi("el borrado de una fila."), serverText);
+}
+
 } // namespace envio

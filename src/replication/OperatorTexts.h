@@ -11,6 +11,11 @@ std::string notConnectedText(const char* action = "enviar");
 // An action refused while a send run is in progress; `action` is already in the code page. With a plural
 // object ("abrir los eventos pendientes") the verb agrees: "No se pueden abrir...".
 std::string busyText(const char* action, bool pluralObject = false);
+// "Grabar" stopped at a destination row the database refused, named by its Id and company code (code-page
+// texts); the database's own message follows.
+std::string refusedRowText(const std::string& id, const std::string& code, const std::string& serverText);
+// "Grabar" stopped at the delete of a destination row the database refused.
+std::string refusedDeleteText(const std::string& serverText);
 
 // Error journal lines of a destination given up for the run, `location` its database location.
 std::string unreachableText(const std::string& location);

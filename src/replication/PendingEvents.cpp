@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Query.h"
+#include "db/RowKey.h"
 #include "replication/EventFields.h"
 #include "replication/ReplicationSession.h"
 
@@ -57,6 +58,14 @@ bool PendingEvents::deleteCurrent(const std::function<bool(const std::string& co
     deleteCarrier_.execute();
     list_.refresh();
     return true;
+}
+
+void PendingEvents::refresh() {
+    const RowKey byId({"RPEV_ID"});
+    const std::optional<RowKey::Values> current = byId.current(list_);
+    list_.refresh();
+    if (current)
+        byId.returnTo(list_, *current);
 }
 
 } // namespace envio

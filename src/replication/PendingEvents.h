@@ -34,6 +34,9 @@ public:
     // keeping the ordinal position. Returns false when nothing was deleted (empty list, or the answer was
     // no).
     bool deleteCurrent(const std::function<bool(const std::string& code)>& confirm);
+    // The navigator's refresh: reads the list again; the event that was current stays current while it is
+    // still pending.
+    void refresh();
 
 private:
     ReplicationSession& session_;

@@ -5,6 +5,7 @@
 #include "base/AnsiCodec.h"
 #include "db/Error.h"
 #include "ui/Pictures.h"
+#include "ui/ScreenFit.h"
 
 #include <QFont>
 #include <QLibraryInfo>
@@ -36,7 +37,7 @@ void writeToStandardError(std::exception_ptr failure) {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // One icon for every window and box.
-    setWindowIcon(pictureIcon("icono"));
+    setWindowIcon(programIcon());
     // The toolkit's own texts (standard buttons, tooltips, the save dialog) in Spanish; the program's texts
     // are set where they are made and are not translated.
     auto* toolkitTexts = new QTranslator(this);
@@ -48,6 +49,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     font.setPointSizeF(7.5);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
+    // No window opens larger than its screen at the display's scale.
+    ScreenFit::installOnApplication();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

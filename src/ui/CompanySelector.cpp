@@ -1,5 +1,7 @@
 #include "ui/CompanySelector.h"
 
+#include "ui/DropDownStyle.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -41,8 +43,8 @@ CompanySelector::CompanySelector(QWidget* parent)
     setModelColumn(kNameColumn);
     setInsertPolicy(QComboBox::NoInsert);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // The list drops down under the box, whatever the style would do with a list of its own.
-    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    // The list drops down under the box, and the box shows the focus, whatever the platform style does.
+    useDropDownStyle(*this);
     setMaxVisibleItems(12);
 
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);

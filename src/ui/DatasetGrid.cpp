@@ -2,9 +2,12 @@
 
 #include "ui/DatasetTableModel.h"
 #include "ui/FindDialog.h"
+#include "ui/GridFocusExit.h"
+#include "ui/LimitedCellDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QShortcut>
 
 namespace envio {
@@ -18,6 +21,8 @@ DatasetGrid::DatasetGrid(DatasetTableModel& model, const std::vector<int>& colum
     setEditTriggers(editable ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                                    QAbstractItemView::EditKeyPressed
                              : QAbstractItemView::NoEditTriggers);
+    if (editable)
+        setItemDelegate(new LimitedCellDelegate(model, this));
     setAlternatingRowColors(false);
     setWordWrap(false);
 
@@ -35,6 +40,8 @@ DatasetGrid::DatasetGrid(DatasetTableModel& model, const std::vector<int>& colum
     indicator->setFixedWidth(14);
     indicator->setDefaultAlignment(Qt::AlignCenter);
     indicator->setHighlightSections(false);
+
+    GridFocusExit::install(*this);
 
     auto* find =
         new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, nullptr, nullptr, Qt::WidgetShortcut);
@@ -57,9 +64,25 @@ DatasetGrid::DatasetGrid(DatasetTableModel& model, const std::vector<int>& colum
         if (at.isValid())
             keptColumn_ = at.column();
     });
+    // Where the operator scrolled to; a send run walking the list moves the grid without counting.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (model_.operatorMayAct())
+            keptScroll_.setX(value);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (model_.operatorMayAct())
+            keptScroll_.setY(value);
+    });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        // A reset forgets the widths only when the columns change; the current cell is set again below.
+        // A reset forgets the widths only when the columns change; the current cell is set again below, and
+        // the rows stay where they were on the screen unless the current row would leave it.
+        const QPoint scrolled = keptScroll_;
         followDataset(model_.currentRow());
+        executeDelayedItemsLayout();
+        horizontalScrollBar()->setValue(scrolled.x());
+        verticalScrollBar()->setValue(scrolled.y());
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
     });
 }
 
@@ -120,12 +143,25 @@ void DatasetGrid::openFind() {
 }
 
 void DatasetGrid::keyPressEvent(QKeyEvent* event) {
-    // Esc outside a cell editor drops the edit of the current row, as the navigator's cancel does.
-    if (editable_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
-        state() != QAbstractItemView::EditingState) {
-        model_.cancelRow();
-        event->accept();
-        return;
+    // Outside a cell editor the keys of the navigator's buttons act as the buttons do: Esc drops the edit of
+    // the current row, Insert adds a row, Ctrl+Delete deletes the current one after the confirmation.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (editable_ && state() != QAbstractItemView::EditingState) {
+        if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+            model_.cancelRow();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+            model_.insertRow();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
+            model_.deleteRow();
+            event->accept();
+            return;
+        }
     }
     QTableView::keyPressEvent(event);
 }

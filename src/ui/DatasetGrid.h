@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QTableView>
 #include <vector>
 
@@ -34,6 +35,7 @@ private:
     bool editable_;
     bool following_ = false;
     int keptColumn_ = -1; // the current cell's column before the last reset
+    QPoint keptScroll_;   // the scroll bars' positions the operator left
 };
 
 } // namespace envio

@@ -49,7 +49,7 @@ DatasetNavigator::DatasetNavigator(DatasetTableModel& model, std::initializer_li
         auto* button = new QToolButton(this);
         button->setIcon(pictureIcon(look.picture));
         button->setToolTip(QString::fromLatin1(look.hint));
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         button->setAutoRaise(false);
         button->setMinimumSize(25, 25);
         layout->addWidget(button);

@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "base/AnsiCodec.h"
+#include "db/FieldTextLimit.h"
 #include "db/ValueConvert.h"
 #include "ui/Application.h"
 
@@ -52,6 +53,14 @@ int DatasetTableModel::fieldIndex(int column) const {
     Field* field =
         const_cast<StagedDataset&>(dataset_).findField(columns_[static_cast<std::size_t>(column)].field);
     return field ? field->index() : -1;
+}
+
+int DatasetTableModel::textLimit(int column) const {
+    const int field = fieldIndex(column);
+    if (field < 0)
+        return 0;
+    const Field& shown = const_cast<StagedDataset&>(dataset_).field(field);
+    return fieldTextLimit(shown, dataset_.resultColumn(shown));
 }
 
 const Value& DatasetTableModel::shownValue(int row, int fieldIndex) const {
@@ -160,6 +169,7 @@ template <typename Operation> void DatasetTableModel::act(Operation&& operation)
         return;
     }
     guarded(std::forward<Operation>(operation));
+    keepCurrentRow();
     reload();
 }
 
@@ -186,6 +196,7 @@ void DatasetTableModel::moveTo(int row) {
             --target;
         dataset_.setRecNo(target + 1);
     });
+    keepCurrentRow();
     reload();
 }
 
@@ -222,7 +233,23 @@ void DatasetTableModel::cancelRow() {
     act([this] { dataset_.cancel(); });
 }
 
+void DatasetTableModel::keepCurrentRow() {
+    if (!rowKey_)
+        return;
+    // A row being typed is not the operator's row yet; the one before it stays until it is posted.
+    if (!dataset_.isOpen())
+        keptRow_.reset();
+    else if (std::optional<RowKey::Values> key = rowKey_->current(dataset_))
+        keptRow_ = std::move(key);
+}
+
 void DatasetTableModel::reload() {
+    // Whoever moved the dataset meanwhile (a send run walks it, "Conectar" reads it anew), the operator finds
+    // the row left, as long as the dataset still has it; nothing moves it while a run has it.
+    if (rowKey_ && keptRow_ && dataset_.isOpen() && allowed(false))
+        guarded([this] { rowKey_->returnTo(dataset_, *keptRow_); });
+    if (allowed(false))
+        keepCurrentRow();
     beginResetModel();
     endResetModel();
     emit currentRowChanged(currentRow());

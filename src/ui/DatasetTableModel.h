@@ -1,10 +1,12 @@
 #pragma once
 
+#include "db/RowKey.h"
 #include "db/StagedDataset.h"
 
 #include <QAbstractTableModel>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,8 @@ public:
     // refused without a word.
     using Gate = std::function<bool(bool tellOperator)>;
     void setGate(Gate gate) { gate_ = std::move(gate); }
+    // Whether the gate lets the operator act now (nothing is said when it does not).
+    bool operatorMayAct() const { return allowed(false); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,6 +44,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // The most characters a cell of a column can be typed with; 0 for no limit or no field.
+    int textLimit(int column) const;
 
     // The shown row of the dataset's current row; -1 when the dataset is closed or empty.
     int currentRow() const;
@@ -55,7 +62,15 @@ public:
     void deleteRow(); // after the confirmation "Delete record?"
     void cancelRow();
 
-    // Shows the dataset anew: after it was opened, closed, applied or moved by somebody else.
+    // The fields by which the row the operator was on is found again when the rows are shown anew.
+    void keepRowBy(std::vector<std::string> keyFields) { rowKey_.emplace(std::move(keyFields)); }
+
+    // Makes the dataset's current row the row the operator is on, for a move made outside the model that the
+    // operator is to see (the row a refused apply stopped at).
+    void keepCurrentRow();
+
+    // Shows the dataset anew: after it was opened, closed, applied or moved by somebody else. With key fields
+    // set, the row the operator was on stays the current row when the dataset still has it.
     void reload();
 
 signals:
@@ -75,6 +90,8 @@ private:
     StagedDataset& dataset_;
     std::vector<DatasetColumn> columns_;
     Gate gate_;
+    std::optional<RowKey> rowKey_;
+    std::optional<RowKey::Values> keptRow_;
 };
 
 } // namespace envio

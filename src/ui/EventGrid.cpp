@@ -3,6 +3,11 @@
 #include "ui/Application.h"
 #include "ui/CompactCellStyle.h"
 #include "ui/CustomFilterDialog.h"
+#include "ui/EventGridDelegate.h"
+#include "ui/EventGridKeys.h"
+#include "ui/GridFocusExit.h"
+#include "ui/NoteView.h"
+#include "ui/RegionalColumnWidths.h"
 #include "ui/grid/ExportClipboard.h"
 #include "ui/grid/ExportSave.h"
 
@@ -13,59 +18,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyledItemDelegate>
+#include <QScrollBar>
 
 namespace envio {
 
 namespace {
-
-// Draws the cells: every cell highlighted while everything is selected, the current cell highlighted while
-// the grid has the focus, and the incremental search text in the current cell, black on yellow.
-class EventGridDelegate : public QStyledItemDelegate {
-public:
-    explicit EventGridDelegate(const EventGrid& grid)
-        : QStyledItemDelegate(const_cast<EventGrid*>(&grid)), grid_(grid) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem look(option);
-        const bool current = index.row() == grid_.currentRow() && index.column() == grid_.currentColumn();
-        const bool highlighted = grid_.selection().isAll() || (current && grid_.hasFocus());
-        look.state.setFlag(QStyle::State_Selected, highlighted);
-        look.state.setFlag(QStyle::State_HasFocus, false);
-        QStyledItemDelegate::paint(painter, look, index);
-        if (current && grid_.search().active() && !grid_.search().text().isEmpty())
-            paintSearchText(painter, look, index);
-    }
-
-private:
-    void paintSearchText(QPainter* painter, QStyleOptionViewItem look, const QModelIndex& index) const {
-        initStyleOption(&look, index);
-        const QWidget* widget = look.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect area =
-            style->subElementRect(QStyle::SE_ItemViewItemText, &look, widget).adjusted(margin, 0, -margin, 0);
-        const QFontMetrics metrics(look.font);
-        const QString& searched = grid_.search().text();
-        const int width = metrics.horizontalAdvance(searched);
-        const int left = look.displayAlignment.testFlag(Qt::AlignRight)
-                             ? area.right() + 1 - metrics.horizontalAdvance(look.text)
-                             : area.left();
-        const QRect band(left, area.top() + 1, std::min(width, area.right() + 1 - left), area.height() - 2);
-        painter->save();
-        painter->setClipRect(look.rect);
-        painter->fillRect(band, Qt::yellow);
-        painter->setFont(look.font);
-        painter->setPen(Qt::black);
-        painter->drawText(QRect(left, area.top(), width, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          searched);
-        painter->restore();
-    }
-
-    const EventGrid& grid_;
-};
 
 // The dataset behind a grid as a sort applies to it.
 class DatasetSortTarget : public SortTarget {
@@ -105,48 +62,6 @@ private:
     const EventGridModel& model_;
     int column_;
 };
-
-GridKey gridKey(int key) {
-    switch (key) {
-    case Qt::Key_Left:
-        return GridKey::Left;
-    case Qt::Key_Right:
-        return GridKey::Right;
-    case Qt::Key_Up:
-        return GridKey::Up;
-    case Qt::Key_Down:
-        return GridKey::Down;
-    case Qt::Key_Home:
-        return GridKey::Home;
-    case Qt::Key_End:
-        return GridKey::End;
-    case Qt::Key_PageUp:
-        return GridKey::PageUp;
-    case Qt::Key_PageDown:
-        return GridKey::PageDown;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return GridKey::Tab;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return GridKey::Enter;
-    case Qt::Key_Escape:
-        return GridKey::Escape;
-    case Qt::Key_Insert:
-        return GridKey::Insert;
-    case Qt::Key_A:
-        return GridKey::A;
-    case Qt::Key_C:
-        return GridKey::C;
-    default:
-        return GridKey::Other;
-    }
-}
-
-GridKeyModifiers gridModifiers(Qt::KeyboardModifiers m) {
-    return GridKeyModifiers{m.testFlag(Qt::ControlModifier), m.testFlag(Qt::ShiftModifier),
-                            m.testFlag(Qt::AltModifier)};
-}
 
 GridRgb rgbOf(const QColor& c) {
     const QColor rgb = c.toRgb();
@@ -200,6 +115,10 @@ EventGrid::EventGrid(StagedDataset& dataset, std::vector<EventGridColumn> column
     connect(header_, &EventGridHeader::filterListRequested, this,
             [this](int column, const QPoint& at) { guarded([&] { showFilterList(column, at); }); });
 
+    GridFocusExit::install(*this);
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& at) { guarded([&] { showNote(at.row(), at.column()); }); });
+
     prepareFilterColumns();
 }
 
@@ -215,10 +134,20 @@ const std::string& EventGrid::columnName(int column) const {
 
 void EventGrid::reload() {
     const int column = currentColumn();
+    // The rows stay where they were on the screen unless the current row would leave it.
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
     model_->reload();
     prepareFilterColumns();
+    if (!regionalWidthsFitted_ && dataset().isOpen()) {
+        // Once the fields are known; afterwards the widths are the operator's.
+        widenForRegionalValues(*header_, *model_);
+        regionalWidthsFitted_ = true;
+    }
     following_ = true;
     const int row = model_->currentRow();
+    executeDelayedItemsLayout();
+    horizontalScrollBar()->setValue(scrolled.x());
+    verticalScrollBar()->setValue(scrolled.y());
     if (row >= 0) {
         setCurrentIndex(model_->index(row, column >= 0 ? column : 0));
         scrollTo(currentIndex());
@@ -361,6 +290,10 @@ void EventGrid::handleKey(QKeyEvent* event) {
     if (gm.ctrl || gm.alt) {
         if (gk == GridKey::Tab || gk == GridKey::Enter || gk == GridKey::Escape)
             return;
+    } else if (gk == GridKey::Enter && !gm.shift && hasNote(currentRow(), currentColumn())) {
+        // Enter on a note opens it; on an empty note cell it moves on like Tab.
+        showNote(currentRow(), currentColumn());
+        return;
     } else if (gk == GridKey::Tab || gk == GridKey::Enter) {
         // Enter moves on like Tab.
         moveAcross(key != Qt::Key_Backtab && !gm.shift);
@@ -421,6 +354,18 @@ void EventGrid::mousePressEvent(QMouseEvent* event) {
             viewport()->update();
     }
     QTableView::mousePressEvent(event);
+}
+
+bool EventGrid::hasNote(int row, int column) const {
+    return column >= 0 && column < model_->columnCount() && model_->column(column).note && row >= 0 &&
+           row < model_->rowCount() && !model_->displayText(row, column).isEmpty();
+}
+
+void EventGrid::showNote(int row, int column) {
+    if (!hasNote(row, column))
+        return;
+    NoteView view(model_->title(column), model_->displayText(row, column), this);
+    view.exec();
 }
 
 // ---- selection, copy and save -----------------------------------------------------------------------------

@@ -73,6 +73,11 @@ public:
     void searchTimedOut();
     void openFindDialog();
 
+    // ---- notes
+    // The whole note of a cell of a note column in a window of its own (a double click or Enter on it);
+    // nothing for an empty note.
+    void showNote(int row, int column);
+
     // ---- filter row
     void setFilterRowVisible(bool visible);
     bool filterRowVisible() const;
@@ -120,6 +125,8 @@ private:
     void prepareFilterColumns();
     void showFilterList(int column, const QPoint& at);
     const std::string& columnName(int column) const;
+    // Whether a cell is a note column's cell with a note in it.
+    bool hasNote(int row, int column) const;
 
     EventGridModel* model_;
     EventGridHeader* header_;
@@ -131,6 +138,7 @@ private:
     std::map<int, std::vector<FilterLookupEntry>> lookups_;
     bool following_ = false;
     int shownRow_ = -1;
+    bool regionalWidthsFitted_ = false;
 };
 
 } // namespace envio

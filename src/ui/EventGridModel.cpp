@@ -79,6 +79,16 @@ QString EventGridModel::displayText(int row, int column) const {
     return textOf(value(row, column));
 }
 
+QString EventGridModel::shownText(int row, int column) const {
+    const QString text = displayText(row, column);
+    if (!this->column(column).note)
+        return text;
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != u'\n' && text.at(end) != u'\r')
+        ++end;
+    return text.left(end);
+}
+
 QStringList EventGridModel::keyValues(int row, int column) const {
     if (column < 0 || column >= static_cast<int>(keyIndexes_.size()))
         return {};
@@ -94,7 +104,13 @@ QVariant EventGridModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(index.row(), index.column());
+        return shownText(index.row(), index.column());
+    case Qt::ToolTipRole:
+        if (column(index.column()).note) {
+            const QString note = displayText(index.row(), index.column());
+            return note.isEmpty() ? QVariant() : QVariant(note);
+        }
+        return {};
     case Qt::TextAlignmentRole:
         return static_cast<int>(
             (alignment(index.column()) == GridAlignment::Right ? Qt::AlignRight : Qt::AlignLeft) |

@@ -18,6 +18,9 @@ struct EventGridColumn {
     int width = 64;    // pixels
     // A looked-up column: the field of the same dataset whose value finds its text.
     std::string lookupKey;
+    // A column of notes that may run over several lines: the cell shows the first line, the tooltip and the
+    // grid's note view show the whole note.
+    bool note = false;
 };
 
 // The rows of a staged dataset in its current order and filter, read-only, for one grid. Cells show the
@@ -47,6 +50,8 @@ public:
     // A cell: its value, its display text (empty for NULL) and, for a looked-up column, the texts of its key.
     const Value& value(int row, int column) const;
     QString displayText(int row, int column) const;
+    // What a cell shows: its display text, or the first line of a note.
+    QString shownText(int row, int column) const;
     QStringList keyValues(int row, int column) const;
     // The display text of a value: the field's text, empty for NULL.
     static QString textOf(const Value& value);

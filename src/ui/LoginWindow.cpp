@@ -49,7 +49,7 @@ LoginWindow::~LoginWindow() = default;
 
 void LoginWindow::buildWindow() {
     setWindowTitle(QStringLiteral("Control de acceso"));
-    setWindowIcon(pictureIcon("icono"));
+    setWindowIcon(programIcon());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* pictures = new QVBoxLayout;

@@ -101,6 +101,8 @@ private:
 MainWindow::MainWindow(StartArguments arguments, QWidget* parent)
     : QWidget(parent), arguments_(std::move(arguments)),
       destinations_(std::make_unique<DatasetTableModel>(session_.destinationList(), destinationColumns())) {
+    // The operator's row is found again by its Id and company code when the list is shown anew.
+    destinations_->keepRowBy({"RPPR_ID", "RPPR_COD"});
     // The error capture was bound to the providers and staged datasets when they were made; what nobody
     // handles goes to the application-wide handler from now on.
     setFailureHandler(&Application::showUnhandledFailure);
@@ -127,7 +129,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildWindow() {
     setWindowTitle(QStringLiteral("Envío de información"));
-    setWindowIcon(pictureIcon("icono"));
+    setWindowIcon(programIcon());
     resize(640, 460);
     Controls& c = controls_;
 
@@ -196,7 +198,11 @@ void MainWindow::buildWindow() {
         c.editorPanel);
     c.saveDestinationsButton = commandButton(QStringLiteral("Grabar"), "grabar", c.editorPanel);
     c.discardDestinationsButton = commandButton(QStringLiteral("Salir"), "salir", c.editorPanel);
+    c.unsavedNote = new QLabel(QStringLiteral("Hay cambios sin grabar"), c.editorPanel);
+    c.unsavedNote->setStyleSheet(QStringLiteral("QLabel { color: #a01010; font-weight: bold; }"));
+    c.unsavedNote->hide();
     auto* editorBar = new QHBoxLayout;
+    editorBar->addWidget(c.unsavedNote);
     editorBar->addStretch(1);
     editorBar->addWidget(c.saveDestinationsButton);
     editorBar->addWidget(c.discardDestinationsButton);
@@ -286,6 +292,7 @@ void MainWindow::buildWindow() {
     c.editorPanel->setObjectName(QStringLiteral("PanelEditor"));
     c.editorGrid->setObjectName(QStringLiteral("GridEditor"));
     c.editorNavigator->setObjectName(QStringLiteral("editorNavigator"));
+    c.unsavedNote->setObjectName(QStringLiteral("unsavedNote"));
     c.saveDestinationsButton->setObjectName(QStringLiteral("BotonGrabar"));
     c.discardDestinationsButton->setObjectName(QStringLiteral("BotonSalirEditor"));
     c.progressPanel->setObjectName(QStringLiteral("progressPanel"));
@@ -300,6 +307,11 @@ void MainWindow::buildWindow() {
 
 void MainWindow::wire() {
     const Controls& c = controls_;
+    // The editor says while the list holds changes that "Grabar" has not written.
+    const auto showUnsaved = [this] { controls_.unsavedNote->setVisible(destinationsUnsaved()); };
+    connect(destinations_.get(), &QAbstractItemModel::modelReset, this, showUnsaved);
+    connect(destinations_.get(), &QAbstractItemModel::dataChanged, this, showUnsaved);
+
     onSignal(this, c.connectOriginButton, &QPushButton::clicked, &MainWindow::connectOrigin);
     onSignal(this, c.editDestinationsButton, &QPushButton::clicked, &MainWindow::editDestinations);
     onSignal(this, c.saveDestinationsButton, &QPushButton::clicked, &MainWindow::saveDestinations);
@@ -397,10 +409,7 @@ bool MainWindow::idleFor(const char* action, bool pluralObject) {
 void MainWindow::connectOrigin() {
     if (!idleFor("conectar"))
         return;
-    struct Reload {
-        DatasetTableModel& rows;
-        ~Reload() { rows.reload(); }
-    } reload{*destinations_};
+    const auto reload = qScopeGuard([this] { destinations_->reload(); });
     destinationList_.connectOrigin();
     const std::string& code = *destinationList_.companyKey();
     controls_.statusBar->setOrigin(fromAnsi(code), fromAnsi(companies_.nameOf(code)));
@@ -429,21 +438,22 @@ void MainWindow::editDestinations() {
 void MainWindow::saveDestinations() {
     if (!idleFor("grabar la lista de compañías"))
         return;
-    struct Reload {
-        DatasetTableModel& rows;
-        ~Reload() { rows.reload(); }
-    } reload{*destinations_};
-    destinationList_.save();
+    const auto reload = qScopeGuard([this] { destinations_->reload(); });
+    if (const std::optional<std::string> refused = destinationList_.save()) {
+        // The editor stays open on the refused row, with the changes still staged.
+        destinations_->keepCurrentRow();
+        destinations_->reload();
+        dialogs().message(fromAnsi(*refused));
+        controls_.editorGrid->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     controls_.editorPanel->hide();
 }
 
 void MainWindow::discardDestinations() {
     if (!idleFor("descartar los cambios de la lista de compañías", true))
         return;
-    struct Reload {
-        DatasetTableModel& rows;
-        ~Reload() { rows.reload(); }
-    } reload{*destinations_};
+    const auto reload = qScopeGuard([this] { destinations_->reload(); });
     // The panel always closes: with the list closed there is nothing to discard.
     if (session_.destinationList().isOpen())
         destinationList_.discard();
@@ -467,10 +477,7 @@ RunOutcome MainWindow::send() {
     // A click or a tick that arrives while a run is in progress is ignored.
     if (session_.sendInProgress())
         return RunOutcome::Ignored;
-    struct AfterRun {
-        MainWindow& window;
-        ~AfterRun() { window.afterRun(); }
-    } after{*this};
+    const auto after = qScopeGuard([this] { afterRun(); });
     // One run per installation directory across processes; the timer keeps going, so a timed run tries again.
     const RunLock lock;
     if (!lock.taken())
@@ -580,19 +587,31 @@ void MainWindow::afterRun() {
 void MainWindow::showPendingEvents() {
     if (!idleFor("abrir los eventos pendientes", true))
         return;
+    // The list is read over the origin connection: before "Conectar" there is none to read it over.
+    if (!session_.origin().isOpen()) {
+        dialogs().message(fromAnsi(notConnectedText("abrir los eventos pendientes")));
+        return;
+    }
     // A new window for every click, shown modally over this one.
     PendingEventsWindow pending(session_, this);
     pending.exec();
 }
 
 void MainWindow::quit() {
-    // Rows typed in the editor and not yet saved are not dropped without asking.
-    const StagedDataset& list = session_.destinationList();
-    if (list.isOpen() && (list.changeCount() > 0 || list.state() != DatasetState::Browse) &&
-        !dialogs().ask(QStringLiteral("La lista de compañías tiene cambios sin grabar. ¿Desea salir de todos "
-                                      "modos?")))
-        return;
     close();
+}
+
+bool MainWindow::destinationsUnsaved() {
+    const StagedDataset& list = session_.destinationList();
+    return list.isOpen() && (list.changeCount() > 0 || list.state() != DatasetState::Browse);
+}
+
+bool MainWindow::mayLeaveUnsavedDestinations() {
+    // Rows typed in the editor and not yet saved are not dropped without asking, however the window closes.
+    return !destinationsUnsaved() ||
+           dialogs().ask(
+               QStringLiteral("La lista de compañías tiene cambios sin grabar. ¿Desea salir de todos "
+                              "modos?"));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -600,6 +619,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // The run is using this window's database objects: the window closes as soon as the run is over.
         closePending_ = true;
         controls_.statusBar->notice(QStringLiteral("El programa terminará cuando termine el envío."));
+        event->ignore();
+        return;
+    }
+    if (!mayLeaveUnsavedDestinations()) {
         event->ignore();
         return;
     }

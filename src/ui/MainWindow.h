@@ -58,6 +58,7 @@ public:
         QFrame* editorPanel;                     // "Compañías a transmitir"
         DatasetGrid* editorGrid;                 // the destination list, editable
         DatasetNavigator* editorNavigator;       // also insert, delete, cancel
+        QLabel* unsavedNote;                     // shown while the list has changes not saved
         QPushButton* saveDestinationsButton;     // "Grabar"
         QPushButton* discardDestinationsButton;  // "Salir" of the editor panel
         QTimer* sendTimer;                       // 60 seconds, started by each completed run
@@ -118,6 +119,10 @@ private:
     // True when no send run is in progress; otherwise tells the operator that `action` must wait.
     bool idleFor(const char* action, bool pluralObject = false);
     void afterRun();
+    // Whether the destination list holds changes "Grabar" has not written, a row being typed included.
+    bool destinationsUnsaved();
+    // True when the destination list has no unsaved changes, or the operator chooses to drop them.
+    bool mayLeaveUnsavedDestinations();
     void scheduleFirstActivation();
     RunOutcome runOnThreads(RunPlan plan);
     void setProgressVisible(bool visible);

@@ -30,7 +30,7 @@ std::vector<EventGridColumn> listColumns() {
         {"RPEV_HORAREG", QStringLiteral("Hora"), 50, {}},
         {"RPEV_OPER", QStringLiteral("Op"), 18, {}},
         // The message takes what is left of the window's width.
-        {"RPEV_ERROR", QStringLiteral("Mensaje de error"), 250, {}},
+        {"RPEV_ERROR", QStringLiteral("Mensaje de error"), 250, {}, true},
     };
 }
 
@@ -68,7 +68,7 @@ QString PendingEventsWindow::defaultSaveName() {
 
 void PendingEventsWindow::buildWindow() {
     setWindowTitle(QStringLiteral("Documentos pendientes por transmitir"));
-    setWindowIcon(pictureIcon("icono"));
+    setWindowIcon(programIcon());
     resize(740, 374);
     Controls& c = controls_;
 
@@ -113,7 +113,7 @@ void PendingEventsWindow::buildWindow() {
         button->setIconSize(QSize(14, 14));
         button->setToolTip(QString::fromLatin1(b.hint));
         button->setAutoRaise(true); // flat
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         button->setFixedSize(36, 18);
         navigatorLayout->addWidget(button);
         *b.button = button;
@@ -301,7 +301,7 @@ void PendingEventsWindow::navigate(NavigatorButton which) {
         list.last();
         break;
     case NavigatorButton::Refresh:
-        list.refresh();
+        pending_.refresh();
         break;
     }
 }

@@ -41,4 +41,11 @@ QIcon pictureIcon(const char* name) {
     return QIcon(picturePath(name));
 }
 
+QIcon programIcon() {
+    QIcon icon(picturePath("icono")); // 32 pixels
+    for (const int size : {16, 22, 24, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/pictures/programa-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace envio

@@ -13,6 +13,9 @@ namespace envio {
 // (for example "entrar", "logo_precios").
 QPixmap picture(const char* name);
 QIcon pictureIcon(const char* name);
+// The program's icon in every size the package installs, from 16 to 256 pixels, for the windows' title bars
+// and the desktop's task switcher.
+QIcon programIcon();
 
 // A flat button with its picture beside its text, as the windows' button bars show them.
 QToolButton* pictureButton(const QString& text, const char* pictureName, int minimumWidth, QWidget* parent);

@@ -105,5 +105,26 @@ TEST(FailureTranslation, OtherFirebird3OperationsAreNotOpenFailures) {
     EXPECT_EQ(translateFailure(read), kGeneric + QString::fromStdString(read));
 }
 
+TEST(FailureTranslation, ADatabaseHeldByAnotherEmbeddedEngineIsExplainedWithTheServersText) {
+    const std::string held = "I/O error during \"lock\" operation for file \"/v/datos/general.fdb\"\n"
+                             "Database already opened with engine instance, incompatible with current";
+    EXPECT_EQ(
+        translateFailure(held),
+        QStringLiteral("La base de datos /v/datos/general.fdb está abierta por otro programa que no permite "
+                       "compartirla. Ciérrelo e intente de nuevo.\n") +
+            QString::fromStdString(held));
+}
+
+TEST(FailureTranslation, AMissingPermissionNamesTheTableAndKeepsTheServersText) {
+    const std::string refused = "no permission for SELECT access to TABLE USUARIO\nEffective user is PEDRO";
+    EXPECT_EQ(translateFailure(refused),
+              QStringLiteral("El usuario no tiene permiso sobre la tabla USUARIO.\n") +
+                  QString::fromStdString(refused));
+    const std::string procedure = "no permission for EXECUTE access to PROCEDURE P";
+    EXPECT_EQ(translateFailure(procedure),
+              QStringLiteral("El usuario no tiene los permisos necesarios en la base de datos.\n") +
+                  QString::fromStdString(procedure));
+}
+
 } // namespace
 } // namespace envio

@@ -284,28 +284,30 @@ TEST_F(EventGridTest, EnterEscAndF2EndTheSearchAndKeepTheirOrdinaryEffect) {
     EXPECT_FALSE(grid().search().active());
 }
 
-TEST_F(EventGridTest, CtrlFStartsASearchWithoutTimeOutAndASecondOneOpensTheFindDialog) {
+TEST_F(EventGridTest, TheFirstCtrlFOpensTheFindDialogPresetToTheFocusedColumn) {
     grid().setCurrentCell(0, Codigo);
-    QTest::keyClick(&grid(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(grid().search().active());
-    EXPECT_FALSE(grid().search().hasTimeout());
-    QTest::keyClicks(&grid(), QStringLiteral("cd"));
-    EXPECT_EQ(currentId(), 7);
-    EXPECT_FALSE(grid().searchTimerRunning());
-
-    bool shown = false;
+    int shown = 0;
     int presetColumn = -1;
-    QTimer::singleShot(0, [&] {
+    const auto answer = [&] {
         FindDialog* dialog = FindDialog::existing();
         if (!dialog)
             return;
-        shown = dialog->isVisible();
+        shown += dialog->isVisible() ? 1 : 0;
         presetColumn = dialog->findIn->currentIndex();
         dialog->reject();
-    });
+    };
+    QTimer::singleShot(0, answer);
     QTest::keyClick(&grid(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(presetColumn, Codigo);
+    EXPECT_FALSE(grid().search().active());
+
+    // During an incremental search Ctrl+F ends it and opens the dialog too.
+    QTest::keyClicks(&grid(), QStringLiteral("c"));
+    ASSERT_TRUE(grid().search().active());
+    QTimer::singleShot(0, answer);
+    QTest::keyClick(&grid(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(shown, 2);
     EXPECT_FALSE(grid().search().active());
 }
 

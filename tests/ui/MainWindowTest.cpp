@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "Installation.h"
+#include "OperatorSite.h"
 #include "app/InstallDirectory.h"
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -35,64 +36,13 @@ namespace {
 using test::Installation;
 using Kind = ScriptedDialogs::Kind;
 
-// An installation with the origin company 001 sending to 002, one future price list to copy and two pending
-// events for 002: the list's event, and one that failed before.
-struct Site {
-    Site() {
-        install.listCompany("001", "Casa matriz");
-        install.listCompany("002", "Sucursal Norte");
-        install.company("002");
-        install.setReplicationCredentials("001");
-        install.addDestination("001", 1, "Sucursal Norte", "002");
-        install.company("001").run(
-            "INSERT INTO PRECIOS_FUTUROS (PRFU_ID, PRFU_NOMBRE, PRFU_FECHA, PRFU_PORC) "
-            "VALUES (7, 'Lista de junio', '2024-06-01', 5)");
-        listEvent = install.addEvent("001", "002", 1125, "I", "", 7);
-        failedEvent = install.addEvent("001", "002", 1125, "I", "", 7, "Fallo anterior");
-    }
-
-    bool stamped(int event) {
-        return install.company("001").scalar("SELECT RPEV_FECREP FROM REPLICA_EVENTOS WHERE RPEV_ID = " +
-                                             std::to_string(event)) != "<null>";
-    }
-    int startLines() const {
-        const auto lines = install.journal("TARNELO.TXT");
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.find(",Inicio,") != std::string::npos;
-        }));
-    }
-    QStringList arguments(const QString& company, const std::optional<QString>& noRetry) const {
-        QStringList a{QStringLiteral("envio-precios"), QString::fromStdString(install.server()),
-                      QStringLiteral("SYSDBA"), qEnvironmentVariable("ISC_PASSWORD"), company};
-        if (noRetry)
-            a << *noRetry;
-        return a;
-    }
-
-    Installation install;
-    int listEvent = 0;
-    int failedEvent = 0;
-};
+using Site = test::OperatorSite;
 
 class MainWindowTest : public testing::Test {
 protected:
-    // Shows the window and lets its first activation run to its end.
-    void start(MainWindow& window) {
-        window.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.firstActivationPending(); }));
-        QCoreApplication::processEvents();
-    }
-
-    // Logs in and connects as the operator would, without the modal login window.
+    void start(MainWindow& window) { test::startWindow(window); }
     void connectByHand(MainWindow& window, const std::string& company = "001") {
-        LoginWindow login(window.session().general(), window.session().loginState());
-        login.controls().serverBox->setEditText(QString::fromStdString(site.install.server()));
-        login.controls().userBox->setText(QStringLiteral("SYSDBA"));
-        login.controls().passwordBox->setText(qEnvironmentVariable("ISC_PASSWORD"));
-        login.logIn();
-        window.showServer(QString::fromStdString(window.session().loginState().server));
-        window.setCompanyKey(company);
-        window.connectOrigin();
+        test::connectByHand(window, site, company);
     }
 
     Site site;
@@ -593,6 +543,36 @@ TEST_F(MainWindowTest, TheFindDialogOverTheDestinationGridMovesToTheRowFound) {
     EXPECT_TRUE(ran) << "the find dialog opens over the grid";
     QCoreApplication::processEvents();
     EXPECT_EQ(window.session().destinationList().fieldByName("RPPR_NOMBRE").AsString(), "Sucursal Oeste");
+}
+
+TEST_F(MainWindowTest, PendientesBeforeConectarAsksToConnectFirstLikeEnviar) {
+    // The unattended start could not connect the origin: there is no database to list events from.
+    MainWindow window(StartArguments::fromCommandLine(site.arguments(QStringLiteral("005"), {})));
+    start(window);
+    ASSERT_FALSE(window.session().origin().isOpen());
+    desktop.clearCalls();
+    int opened = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        if (auto* pending = qobject_cast<PendingEventsWindow*>(QApplication::activeModalWidget())) {
+            ++opened;
+            pending->close();
+        }
+    });
+    poll.start(10);
+    QTest::mouseClick(window.controls().pendingButton, Qt::LeftButton);
+    poll.stop();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(desktop.texts(Kind::Message),
+              QStringList{QStringLiteral("Debe conectarse a la compañía origen (botón \"Conectar\") antes de "
+                                         "abrir los eventos pendientes.")});
+}
+
+TEST_F(MainWindowTest, TheWindowsCarryTheProgramIconInEveryPackagedSize) {
+    MainWindow window;
+    const QList<QSize> sizes = window.windowIcon().availableSizes();
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
 }
 
 } // namespace

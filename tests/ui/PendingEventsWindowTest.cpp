@@ -7,18 +7,23 @@
 #include "ui/Application.h"
 #include "ui/EventGrid.h"
 #include "ui/LoginWindow.h"
+#include "ui/NoteView.h"
 #include "ui/grid/ExportCsv.h"
 #include "ui/grid/ExportSave.h"
 #include "ui/grid/ExportText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
@@ -443,6 +448,67 @@ TEST_F(PendingEventsWindowTest, OnlyCerrarOrTheCloseBoxCloseTheWindow) {
     w.controls().closeButton->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Rejected);
+}
+
+TEST_F(PendingEventsWindowTest, RefreshKeepsTheCurrentEventWhereverItsRowNowIs) {
+    open();
+    grid().setCurrentCell(3, 1);
+    ASSERT_EQ(currentId(), 6);
+    // Two events before it are replicated meanwhile: it moves up the list.
+    origin->run("update REPLICA_EVENTOS set RPEV_FECREP = '2024-03-08' where RPEV_ID in (1, 4)");
+    QTest::mouseClick(window->controls().refreshButton, Qt::LeftButton);
+    EXPECT_EQ(shownIds(), (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(currentId(), 6);
+    EXPECT_EQ(grid().currentIndex().row(), 1);
+}
+
+TEST_F(PendingEventsWindowTest, TheErrorColumnShowsTheFirstLineAndTheWholeNoteOnHoverAndInItsView) {
+    origin->run(
+        "update REPLICA_EVENTOS set RPEV_ERROR = 'violation of PRIMARY or UNIQUE KEY' || ascii_char(10) "
+        "|| 'Problematic key value is (\"PRFU_ID\" = 7)' where RPEV_ID = 4");
+    const QString note =
+        QStringLiteral("violation of PRIMARY or UNIQUE KEY\nProblematic key value is (\"PRFU_ID\" = 7)");
+    open();
+    const int mensaje = 6;
+    const QModelIndex cell = grid().model()->index(1, mensaje);
+    ASSERT_EQ(currentId(), 1);
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("violation of PRIMARY or UNIQUE KEY"));
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), note);
+
+    QStringList shown;
+    const auto readAndClose = [&] {
+        if (auto* view = qobject_cast<NoteView*>(QApplication::activeModalWidget())) {
+            shown << view->windowTitle() + QStringLiteral(": ") + view->noteBox()->toPlainText();
+            QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+        }
+    };
+    QTimer::singleShot(0, readAndClose);
+    const QPoint centre = grid().visualRect(cell).center();
+    QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, centre);
+    ASSERT_EQ(currentId(), 4);
+    QTimer::singleShot(0, readAndClose);
+    QTest::keyClick(&grid(), Qt::Key_Return);
+    EXPECT_EQ(shown, QStringList(2, QStringLiteral("Mensaje de error: ") + note));
+    // Enter in another column still moves on like Tab.
+    grid().setCurrentCell(1, 1);
+    QTest::keyClick(&grid(), Qt::Key_Return);
+    EXPECT_EQ(grid().currentColumn(), 2);
+    EXPECT_EQ(shown.size(), 2);
+}
+
+TEST_F(PendingEventsWindowTest, ATimeColumnIsWidenedToItsWidestRegionalValue) {
+    regional::setOverride(
+        regional::Formats{QStringLiteral("dd/MM/yyyy"), QStringLiteral("hh:mm:ss 'p. m.'"), QChar(',')});
+    open();
+    const int hora = 4;
+    const int fecha = 3;
+    const QFontMetrics metrics = grid().fontMetrics();
+    EXPECT_GT(grid().columnWidth(hora), metrics.horizontalAdvance(QStringLiteral("12:58:58 p. m.")));
+    for (int row = 0; row < grid().rows().rowCount(); ++row)
+        EXPECT_GT(grid().columnWidth(hora), metrics.horizontalAdvance(grid().rows().displayText(row, hora)));
+    // A designed width wide enough stays as designed.
+    EXPECT_EQ(grid().columnWidth(fecha), 76);
 }
 
 } // namespace

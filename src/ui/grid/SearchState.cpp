@@ -53,13 +53,6 @@ SearchOutcome SearchState::type(const QString& characters, const SearchRows& row
     return extend(characters, rows);
 }
 
-SearchOutcome SearchState::startWithoutTimeout() {
-    active_ = true;
-    hasTimeout_ = false;
-    text_.clear();
-    return outcome(true);
-}
-
 SearchOutcome SearchState::extend(const QString& characters, const SearchRows& rows) {
     SearchOutcome o = outcome(true);
     const QString candidate = text_ + characters;
@@ -104,16 +97,10 @@ SearchOutcome SearchState::findPrevious(const SearchRows& rows, int currentRow) 
 SearchOutcome SearchState::keyPressed(SearchKey key, const QString& text, const SearchRows& rows,
                                       int currentRow) {
     if (key == SearchKey::CtrlF) {
-        if (!enabled_) {
-            SearchOutcome o;
-            o.consumed = true;
-            o.openFindDialog = true;
-            return o;
-        }
-        if (!active_)
-            return startWithoutTimeout();
+        // Ctrl+F opens the find dialog at once, ending a search in progress.
         end();
-        SearchOutcome o = outcome(true);
+        SearchOutcome o;
+        o.consumed = true;
         o.openFindDialog = true;
         return o;
     }

@@ -48,7 +48,7 @@ class SearchState {
 public:
     static constexpr int timeoutMs = 1500;
 
-    // A grid without incremental search only opens the find dialog on Ctrl+F.
+    // Ctrl+F opens the find dialog in every grid; a grid without incremental search reacts to nothing else.
     explicit SearchState(bool incrementalSearch = true) : enabled_(incrementalSearch) {}
 
     bool active() const { return active_; }
@@ -61,7 +61,6 @@ public:
 
     // The single operations behind the keys.
     SearchOutcome type(const QString& characters, const SearchRows& rows);
-    SearchOutcome startWithoutTimeout();
     SearchOutcome backspace();
     SearchOutcome findNext(const SearchRows& rows, int currentRow);
     SearchOutcome findPrevious(const SearchRows& rows, int currentRow);

@@ -69,19 +69,17 @@ TEST(SearchState, TheTimeOutEndsTheSearch) {
     EXPECT_EQ(s.keyPressed(SearchKey::Character, "b", codes, 3).moveTo, 4);
 }
 
-TEST(SearchState, CtrlFStartsWithoutTimeOutAndThenOpensTheFindDialog) {
+TEST(SearchState, CtrlFOpensTheFindDialogAtOnceEndingASearchInProgress) {
     SearchState s;
     SearchOutcome o = s.keyPressed(SearchKey::CtrlF, "", codes, 0);
-    EXPECT_TRUE(s.active());
-    EXPECT_FALSE(s.hasTimeout());
-    EXPECT_FALSE(o.restartTimer);
-    EXPECT_FALSE(o.openFindDialog);
-    EXPECT_EQ(s.text(), "");
-    o = s.keyPressed(SearchKey::Character, "z", codes, 0);
-    EXPECT_FALSE(o.restartTimer);
-    EXPECT_EQ(s.text(), "z");
+    EXPECT_TRUE(o.openFindDialog);
+    EXPECT_TRUE(o.consumed);
+    EXPECT_FALSE(s.active());
+    s.keyPressed(SearchKey::Character, "z", codes, 0);
+    ASSERT_TRUE(s.active());
     o = s.keyPressed(SearchKey::CtrlF, "", codes, 0);
     EXPECT_FALSE(s.active());
+    EXPECT_EQ(s.text(), "");
     EXPECT_TRUE(o.openFindDialog);
 }
 
