@@ -16,7 +16,10 @@ RunStatusBar::RunStatusBar(QWidget* parent)
     pending_->setObjectName(QStringLiteral("statusPending"));
     nextRun_->setObjectName(QStringLiteral("statusNextRun"));
     lastRun_->setObjectName(QStringLiteral("statusLastRun"));
+    // The last run's line takes the room left and gives up its end when there is not enough of it.
+    lastRun_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lastRun_->setMinimumWidth(40);
+    lastRun_->installEventFilter(this);
     addWidget(origin_);
     addWidget(pending_);
     addWidget(nextRun_);
@@ -62,9 +65,10 @@ void RunStatusBar::mousePressEvent(QMouseEvent* event) {
     QStatusBar::mousePressEvent(event);
 }
 
-void RunStatusBar::resizeEvent(QResizeEvent* event) {
-    QStatusBar::resizeEvent(event);
-    elideLastRun();
+bool RunStatusBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lastRun_ && event->type() == QEvent::Resize)
+        elideLastRun();
+    return QStatusBar::eventFilter(watched, event);
 }
 
 void RunStatusBar::elideLastRun() {
