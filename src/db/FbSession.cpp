@@ -176,8 +176,11 @@ FbSession::FbSession(Connection& owner, const std::string& database, const std::
     dpb.push_back(isc_dpb_sql_dialect);
     dpb.push_back(1);
     dpb.push_back(static_cast<char>(dialect));
-    if (link_) // the client's own bound on a server that accepts and never says a word
-        addString(dpb, isc_dpb_config, "ConnectionTimeout=" + std::to_string(options_.networkWaitSeconds));
+    // The client's own bound on a server that accepts and never says a word, a little later than the link
+    // watch's: it stands in where the watch cannot see the socket, and does not take the watch's place.
+    if (link_)
+        addString(dpb, isc_dpb_config,
+                  "ConnectionTimeout=" + std::to_string(options_.networkWaitSeconds + 5));
     ISC_STATUS_ARRAY status{};
     const std::string location = utf8(database);
     ISC_STATUS failed = 0;

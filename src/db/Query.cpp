@@ -183,7 +183,7 @@ std::int64_t Query::execSQL() {
         fail("Cannot perform this operation on an open dataset");
     if (!hasText())
         fail("No SQL statement available");
-    return connection_.execute(text());
+    return connection_.execute(text(), params_);
 }
 
 Field& Query::field(int index) {

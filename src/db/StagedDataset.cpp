@@ -426,6 +426,7 @@ void StagedDataset::execute() {
         if (!provider_.acceptsCommandText())
             throw Error("CommandText changes are not allowed");
         query.setText(commandText_);
+        query.setParameters(commandParameters_);
     }
     query.execSQL();
 }

@@ -89,10 +89,19 @@ void copyByPosition(Query& origin, StagedDataset& dest) {
     }
 }
 
-void openOrigin(Query& origin, const std::string& select) {
+// A statement keyed by the event's document number: the number goes as a parameter. A document number the
+// event lacks stays in the text as the empty text it reads as, so that the database refuses the statement in
+// its own words, as it always has.
+struct Keyed {
+    std::string text;
+    std::vector<Value> params;
+};
+
+void openOrigin(Query& origin, const Keyed& select) {
     origin.close();
     origin.clear();
-    origin.add(select);
+    origin.add(select.text);
+    origin.setParameters(select.params);
     origin.open();
 }
 
@@ -129,10 +138,11 @@ bool postAndApply(StagedDataset& dest) {
 
 // A delete the destination refuses (a trigger, a reference, a held row) is captured like a refused write and
 // leaves the event pending; a statement the destination cannot run at all abandons the run.
-bool runDelete(const ApplyTarget& t, const std::string& statement) {
+bool runDelete(const ApplyTarget& t, const Keyed& statement) {
     StagedDataset& dest = t.destination;
     dest.close();
-    dest.setCommandText(statement);
+    dest.setCommandText(statement.text);
+    dest.setCommandParameters(statement.params);
     try {
         dest.execute();
     } catch (const RowRefused& refused) {
@@ -147,7 +157,7 @@ bool runDelete(const ApplyTarget& t, const std::string& statement) {
 
 // Types 101, 126, 1125 and 1126: the first origin row, copied into the first destination row or a new one.
 
-bool copyFirstRow(const ApplyTarget& t, const std::string& originSelect,
+bool copyFirstRow(const ApplyTarget& t, const Keyed& originSelect,
                   const std::function<DestinationSelect()>& destinationSelect,
                   const std::function<void()>& copyColumns) {
     openOrigin(t.origin, originSelect);
@@ -164,11 +174,12 @@ bool copyFirstRow(const ApplyTarget& t, const std::string& originSelect,
 }
 
 // Types 229 and 2291: every origin row, each into the first destination row of the event's key.
-bool copyEveryRow(const ApplyTarget& t, const std::string& originSelect,
+bool copyEveryRow(const ApplyTarget& t, const Keyed& originSelect,
                   const DestinationSelect& destinationSelect) {
     bool refused = false;
     t.origin.clear();
-    t.origin.add(originSelect);
+    t.origin.add(originSelect.text);
+    t.origin.setParameters(originSelect.params);
     t.origin.open();
     while (!t.origin.eof()) {
         openDestination(t.destination, destinationSelect);
@@ -193,66 +204,66 @@ bool refusedRows(const ApplyTarget& t) {
     const EventAction action = actionFor(ev.type, ev.letter);
     if (action == EventAction::PassOver)
         return false;
+    const Value document = idValue(id);
+    // The statement with the document number between `before` and `after`.
+    auto keyed = [&](const std::string& before, const std::string& after = {}) {
+        return document.isNull() ? Keyed{before + id + after, {}} : Keyed{before + "?" + after, {document}};
+    };
 
     switch (ev.type) {
     case ArticleEvent:
         return copyFirstRow(
-            t, "select * from articulo where arti_cod = " + code,
+            t, Keyed{"select * from articulo where arti_cod = " + code, {}},
             [&] {
                 return DestinationSelect{"SELECT * FROM ARTICULO WHERE ARTI_COD = ?",
                                          {Value::string(ev.code)}};
             },
             [&] { copyByName(t.origin, t.destination, kArticleColumns); });
     case ArticlePriceEvent:
-        if (action == EventAction::Delete) {
-            return runDelete(t, "DELETE from PRECIOS_ARTICULO where arti_cod = " + code +
-                                    " and lipr_cod = " + id);
-        }
+        if (action == EventAction::Delete)
+            return runDelete(
+                t, keyed("DELETE from PRECIOS_ARTICULO where arti_cod = " + code + " and lipr_cod = "));
         return copyFirstRow(
-            t, "select * from PRECIOS_ARTICULO where arti_cod = " + code + " and lipr_cod = " + id,
+            t, keyed("select * from PRECIOS_ARTICULO where arti_cod = " + code + " and lipr_cod = "),
             [&] {
                 return DestinationSelect{"SELECT * from PRECIOS_ARTICULO where arti_cod = ? AND LIPR_COD = ?",
                                          {Value::string(ev.code), t.origin.field(0).AsVariant()}};
             },
             [&] { copyByName(t.origin, t.destination, kPriceColumns); });
     case FuturePriceListEvent:
-        if (action == EventAction::Delete) {
-            return runDelete(t, "DELETE from PRECIOS_FUTUROS where PRFU_ID = " + id);
-        }
+        if (action == EventAction::Delete)
+            return runDelete(t, keyed("DELETE from PRECIOS_FUTUROS where PRFU_ID = "));
         return copyFirstRow(
-            t, "select * from PRECIOS_FUTUROS where PRFU_ID = " + id,
+            t, keyed("select * from PRECIOS_FUTUROS where PRFU_ID = "),
             [&] {
-                return DestinationSelect{"SELECT * from PRECIOS_FUTUROS where PRFU_ID = ?", {idValue(id)}};
+                return DestinationSelect{"SELECT * from PRECIOS_FUTUROS where PRFU_ID = ?", {document}};
             },
             [&] { copyByPosition(t.origin, t.destination); });
     case FuturePriceLineEvent:
-        if (action == EventAction::Delete) {
-            return runDelete(t, "DELETE from PRECIOS_FUTUROS_ARTICULOS where arti_cod = " + code +
-                                    " and prfu_id = " + id);
-        }
+        if (action == EventAction::Delete)
+            return runDelete(t, keyed("DELETE from PRECIOS_FUTUROS_ARTICULOS where arti_cod = " + code +
+                                      " and prfu_id = "));
         return copyFirstRow(
-            t, "select * from PRECIOS_FUTUROS_ARTICULOS where arti_cod = " + code + " and prfu_id = " + id,
+            t, keyed("select * from PRECIOS_FUTUROS_ARTICULOS where arti_cod = " + code + " and prfu_id = "),
             [&] {
                 return DestinationSelect{
                     "SELECT * from PRECIOS_FUTUROS_ARTICULOS where arti_cod = ? AND PRFU_ID = ?",
-                    {Value::string(ev.code), idValue(id)}};
+                    {Value::string(ev.code), document}};
             },
             [&] { copyByPosition(t.origin, t.destination); });
     case DiscountEvent:
-        if (action == EventAction::Delete) {
-            return runDelete(t, "DELETE from DESCUENTOS_PRECIOS where DCTP_ID = " + id);
-        }
-        return copyEveryRow(t, "select * from DESCUENTOS_PRECIOS where DCTP_ID = " + id,
-                            {"SELECT * from DESCUENTOS_PRECIOS where DCTP_ID = ?", {idValue(id)}});
+        if (action == EventAction::Delete)
+            return runDelete(t, keyed("DELETE from DESCUENTOS_PRECIOS where DCTP_ID = "));
+        return copyEveryRow(t, keyed("select * from DESCUENTOS_PRECIOS where DCTP_ID = "),
+                            {"SELECT * from DESCUENTOS_PRECIOS where DCTP_ID = ?", {document}});
     case DiscountLineEvent:
-        if (action == EventAction::Delete) {
-            return runDelete(t, "DELETE from DESCUENTOS_PRECIOS_DET where DCTP_ID = " + id +
-                                    " AND ARTI_COD = " + code);
-        }
+        if (action == EventAction::Delete)
+            return runDelete(
+                t, keyed("DELETE from DESCUENTOS_PRECIOS_DET where DCTP_ID = ", " AND ARTI_COD = " + code));
         return copyEveryRow(
-            t, "select * from DESCUENTOS_PRECIOS_DET where DCTP_ID = " + id + " AND ARTI_COD = " + code,
+            t, keyed("select * from DESCUENTOS_PRECIOS_DET where DCTP_ID = ", " AND ARTI_COD = " + code),
             {"SELECT * from DESCUENTOS_PRECIOS_DET where DCTP_ID = ? AND ARTI_COD = ?",
-             {idValue(id), Value::string(ev.code)}});
+             {document, Value::string(ev.code)}});
     default:
         return false;
     }
