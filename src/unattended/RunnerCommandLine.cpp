@@ -44,13 +44,15 @@ RunnerCommandLine RunnerCommandLine::parse(int argc, char** argv) {
             line.status = true;
         } else if (a == "--json") {
             line.json = true;
-        } else if (a == "--parallel") {
-            const std::optional<int> lanes = wholeArgument(argc, argv, i, 1, 32);
-            if (!lanes) {
-                line.error = "--parallel necesita un número de 1 a 32";
+        } else if (a == "--parallel" || a == "--network-wait") {
+            const bool lanes = a == "--parallel";
+            const int most = lanes ? 32 : 3600;
+            const std::optional<int> value = wholeArgument(argc, argv, i, 1, most);
+            if (!value) {
+                line.error = std::string(a) + " necesita un número de 1 a " + std::to_string(most);
                 return line;
             }
-            line.lanes = *lanes;
+            (lanes ? line.lanes : line.networkWait) = *value;
             ++i;
         } else if (a == "--drain") {
             // The number is optional: a next argument that is not one is left for what follows.
@@ -59,14 +61,6 @@ RunnerCommandLine RunnerCommandLine::parse(int argc, char** argv) {
                 line.drainSeconds = *seconds;
                 ++i;
             }
-        } else if (a == "--network-wait") {
-            const std::optional<int> seconds = wholeArgument(argc, argv, i, 1, 3600);
-            if (!seconds) {
-                line.error = "--network-wait necesita un número de 1 a 3600";
-                return line;
-            }
-            line.networkWait = *seconds;
-            ++i;
         } else if (a == "--warn-age" || a == "--crit-age") {
             const std::optional<int> minutes = wholeArgument(argc, argv, i, 0, 5256000);
             if (!minutes) {
