@@ -26,6 +26,10 @@ int networkWaitSeconds() {
     return wholeSetting(QStringLiteral("EsperaRed"), 30, 1, 3600);
 }
 
+int eventsPerGroup() {
+    return wholeSetting(QStringLiteral("EventosPorGrupo"), 100, 1, 100);
+}
+
 int sendLanes() {
     return wholeSetting(QStringLiteral("Paralelo"), 4, 1, 32);
 }

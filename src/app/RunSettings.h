@@ -16,4 +16,9 @@ int sendLanes();
 // attachment and every later exchange; a statement that may wait on a locked row gets EsperaBloqueo more.
 int networkWaitSeconds();
 
+// How many of a destination's events a send run applies together, in one message to its server: the value
+// "EventosPorGrupo" of the same settings file, 100 when absent or not a whole number from 1 to 100. With 1
+// every event is applied on its own.
+int eventsPerGroup();
+
 } // namespace envio

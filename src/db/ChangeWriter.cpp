@@ -62,7 +62,19 @@ int ChangeWriter::write(const std::string& statement, std::vector<Change>& chang
                     stmt = writeback::remove(table, dialect, keys, oldValues);
                 if (!stmt)
                     continue;
-                const std::int64_t affected = conn.execute(stmt->text, stmt->params);
+                std::vector<std::string> columns;
+                std::vector<bool> blobs;
+                auto column = [&](const Field* f) {
+                    columns.push_back(f->name());
+                    blobs.push_back(isBlobType(f->type()));
+                };
+                for (const Field* f : assigned)
+                    column(f);
+                for (std::size_t k = 0; k < keys.size(); ++k)
+                    if (!oldValues[k].isNull())
+                        column(keys[k]);
+                const std::int64_t affected =
+                    conn.executeRowWrite(table, columns, blobs, stmt->text, stmt->params);
                 if (affected > 1) {
                     // The write must not stand; in the caller's transaction that undoes the whole of it.
                     if (!provider_.transactionStarted())

@@ -265,7 +265,41 @@ void Connection::preloadColumnDescriptions(const std::vector<std::string>& table
     tr.commit();
 }
 
+std::vector<Value> Connection::executeReturning(const std::string& sql, const std::vector<Value>& params) {
+    ensureOpen();
+    if (depth_ == 0)
+        throw Error("No transaction is active");
+    if (observer_)
+        observer_(sql, params);
+    state_ = State::Executing;
+    const auto restore = qScopeGuard([this] {
+        if (state_ == State::Executing)
+            state_ = State::Open;
+    });
+    isc_tr_handle* tr = session_->explicitTransaction().handle();
+    FbStatement statement(*session_);
+    statement.prepare(tr, sql, false);
+    statement.bind(tr, params);
+    std::vector<Value> row;
+    statement.executeForRow(tr, row);
+    return row;
+}
+
+std::int64_t Connection::executeRowWrite(const std::string& table, const std::vector<std::string>& columns,
+                                         const std::vector<bool>& blobs, const std::string& sql,
+                                         const std::vector<Value>& params) {
+    if (held_) {
+        held_->push_back(DeferredWrite{sql, params, table, columns, blobs, true});
+        return 1;
+    }
+    return execute(sql, params);
+}
+
 std::int64_t Connection::execute(const std::string& sql, const std::vector<Value>& params) {
+    if (held_) {
+        held_->push_back(DeferredWrite{sql, params, {}, {}, {}, false});
+        return 1;
+    }
     ensureOpen();
     if (observer_)
         observer_(sql, params);

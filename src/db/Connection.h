@@ -2,6 +2,7 @@
 
 #include "db/LinkWatch.h"
 #include "db/ParameterList.h"
+#include "db/Rehearsal.h"
 #include "db/Value.h"
 
 #include <cstdint>
@@ -70,6 +71,24 @@ public:
     // parameters is prepared once per attachment.
     std::int64_t execute(const std::string& sql, const std::vector<Value>& params = {});
 
+    // Runs a statement that gives exactly one row (a block, a procedure, a singleton select) in the explicit
+    // transaction and gives that row, in one message to the server. Prepared each time.
+    std::vector<Value> executeReturning(const std::string& sql, const std::vector<Value>& params);
+
+    // A write of one row (a staged dataset's insert, update or delete): as execute(), but while writes are
+    // held back it is kept with the table and the column of each parameter, to be checked for one row.
+    std::int64_t executeRowWrite(const std::string& table, const std::vector<std::string>& columns,
+                                 const std::vector<bool>& blobs, const std::string& sql,
+                                 const std::vector<Value>& params);
+
+    // While set, the connection's queries are served from `store` (not owned), and what it lacks is
+    // handled as the store says; nullptr asks the server again.
+    void setReadStore(ReadStore* store) { reads_ = store; }
+    ReadStore* readStore() const { return reads_; }
+    // While set, execute() and executeRowWrite() keep their statements in `writes` (not owned) instead of
+    // running them, and report one row; nullptr runs them again.
+    void holdWrites(std::vector<DeferredWrite>* writes) { held_ = writes; }
+
     // Sees every statement executed through execute(), with its parameters (tracing, tests).
     using StatementObserver = std::function<void(const std::string& sql, const std::vector<Value>& params)>;
     void setStatementObserver(StatementObserver observer) { observer_ = std::move(observer); }
@@ -106,6 +125,8 @@ private:
     std::unique_ptr<FbSession> session_;
     std::vector<Query*> queries_;
     StatementObserver observer_;
+    ReadStore* reads_ = nullptr;
+    std::vector<DeferredWrite>* held_ = nullptr;
 };
 
 } // namespace envio

@@ -251,6 +251,21 @@ bool FbStatement::fetch(isc_tr_handle* tr, std::vector<Value>& row) {
     }
     if (rc)
         fail(status);
+    decodeRow(tr, row);
+    return true;
+}
+
+void FbStatement::executeForRow(isc_tr_handle* tr, std::vector<Value>& row) {
+    ISC_STATUS_ARRAY status{};
+    std::optional<LinkWatch::Exchange> exchange(std::in_place, session_.link(), session_.lockWait());
+    XSQLDA* in = buffers_->in->sqld > 0 ? buffers_->in.get() : nullptr;
+    if (isc_dsql_execute2(status, tr, &handle_, 1, in, buffers_->out.get()))
+        fail(status);
+    exchange.reset();
+    decodeRow(tr, row);
+}
+
+void FbStatement::decodeRow(isc_tr_handle* tr, std::vector<Value>& row) {
     const XSQLDA* out = buffers_->out.get();
     row.resize(static_cast<std::size_t>(out->sqld));
     StatementBlobs blobs(session_, tr);
@@ -260,7 +275,6 @@ bool FbStatement::fetch(isc_tr_handle* tr, std::vector<Value>& row) {
         row[static_cast<std::size_t>(i)] =
             (var.sqltype & 1) && *var.sqlind < 0 ? Value::null() : type.decode(var, blobs);
     }
-    return true;
 }
 
 std::int64_t FbStatement::rowsAffected() {

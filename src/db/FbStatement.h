@@ -30,6 +30,9 @@ public:
     void execute(isc_tr_handle* tr);
     // Reads the next row into `row`; false at the end of the result.
     bool fetch(isc_tr_handle* tr, std::vector<Value>& row);
+    // Executes a statement that gives exactly one row (a block, a procedure, a singleton select) and reads
+    // that row in the same message to the server.
+    void executeForRow(isc_tr_handle* tr, std::vector<Value>& row);
     std::int64_t rowsAffected();
     void closeCursor();
 
@@ -37,6 +40,7 @@ private:
     struct Buffers;
     [[noreturn]] void fail(const ISC_STATUS* status) const;
     void describeColumns(isc_tr_handle* tr, bool withMetadata);
+    void decodeRow(isc_tr_handle* tr, std::vector<Value>& row);
 
     FbSession& session_;
     isc_stmt_handle handle_ = 0;

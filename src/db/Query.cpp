@@ -96,11 +96,58 @@ void Query::buildFields() {
             std::make_unique<Field>(static_cast<FieldOwner&>(*this), static_cast<int>(i), columns_[i]));
 }
 
+void Query::serve(const StoredResult& result) {
+    columns_ = result.columns;
+    served_ = result.rows;
+    servedNext_ = 0;
+    serving_ = true;
+    buildFields();
+    open_ = true;
+    eof_ = served_.empty();
+    empty_ = eof_;
+    if (eof_)
+        row_.assign(columns_.size(), Value());
+    else
+        row_ = std::move(served_[servedNext_++]);
+}
+
+// A connection whose reads are being rehearsed serves what its store holds; what it lacks is either asked
+// of the server once and kept, or refused.
+bool Query::openFromStore() {
+    ReadStore* store = connection_.readStore();
+    if (!store)
+        return false;
+    const std::string sql = text();
+    if (const StoredResult* kept = store->serve(sql, params_)) {
+        serve(*kept);
+        return true;
+    }
+    if (store->onMiss() == ReadStore::OnMiss::NoteAndRefuse) {
+        store->noteWanted(sql, params_);
+        throw NotRehearsed();
+    }
+    StoredResult result;
+    connection_.setReadStore(nullptr);
+    const auto restore = [&] { connection_.setReadStore(store); };
+    try {
+        result.rows = readAll(result.columns);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    store->keep(sql, params_, result);
+    serve(*store->serve(sql, params_));
+    return true;
+}
+
 void Query::open() {
     if (open_)
         return;
     if (!hasText())
         throw Error("Missing query, table name or procedure name");
+    if (openFromStore())
+        return;
     connection_.connect();
     FbSession& session = connection_.session();
     try {
@@ -145,6 +192,8 @@ void Query::close() {
     eof_ = true;
     fields_.clear();
     row_.clear();
+    served_.clear();
+    serving_ = false;
     if (statement_ && kept_)
         statement_->closeCursor(); // the prepared statement stays with the attachment
     statement_.reset();
@@ -163,6 +212,13 @@ void Query::next() {
         fail("Cannot perform this operation on a closed dataset");
     if (eof_)
         return;
+    if (serving_) {
+        if (servedNext_ < served_.size())
+            row_ = std::move(served_[servedNext_++]);
+        else
+            eof_ = true;
+        return;
+    }
     isc_tr_handle* tr =
         transaction_ ? transaction_->handle() : connection_.session().explicitTransaction().handle();
     try {
@@ -221,9 +277,14 @@ std::vector<std::vector<Value>> Query::readAll(std::vector<Column>& columns) {
     std::vector<std::vector<Value>> rows;
     try {
         columns = columns_;
-        isc_tr_handle* tr =
-            transaction_ ? transaction_->handle() : connection_.session().explicitTransaction().handle();
-        if (!eof_) {
+        if (serving_) {
+            if (!eof_)
+                rows.push_back(std::move(row_));
+            for (; servedNext_ < served_.size(); ++servedNext_)
+                rows.push_back(std::move(served_[servedNext_]));
+        } else if (!eof_) {
+            isc_tr_handle* tr =
+                transaction_ ? transaction_->handle() : connection_.session().explicitTransaction().handle();
             rows.push_back(std::move(row_));
             std::vector<Value> row;
             while (statement_->fetch(tr, row))

@@ -2,6 +2,7 @@
 
 #include "db/Column.h"
 #include "db/Field.h"
+#include "db/Rehearsal.h"
 #include "db/Value.h"
 
 #include <cstdint>
@@ -63,6 +64,9 @@ private:
     const std::string& ownerName() const override { return name_; }
     [[noreturn]] void fail(const std::string& message) const;
     void buildFields();
+    // Opens on a result held in memory: the rows are served from it, the server is not asked.
+    void serve(const StoredResult& result);
+    bool openFromStore();
 
     std::string name_;
     Connection& connection_;
@@ -78,6 +82,9 @@ private:
     bool open_ = false;
     bool eof_ = true;
     bool empty_ = true;
+    std::vector<std::vector<Value>> served_; // the rows still to come of a result served from memory
+    std::size_t servedNext_ = 0;
+    bool serving_ = false;
 };
 
 // Field names of a result: a repeated name gets "_1", "_2", ... appended.

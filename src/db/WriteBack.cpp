@@ -2,37 +2,13 @@
 
 #include "db/Error.h"
 #include "db/ParameterList.h"
-
-#include <cctype>
+#include "db/SqlScan.h"
 
 namespace envio::writeback {
 
-namespace {
-
-bool isWordChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-}
-
-bool isBlank(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-// Position just after a quoted run starting at `i` (a doubled quote stands for one).
-std::size_t skipQuoted(const std::string& s, std::size_t i) {
-    const char q = s[i];
-    for (++i; i < s.size(); ++i) {
-        if (s[i] != q)
-            continue;
-        if (i + 1 < s.size() && s[i + 1] == q) {
-            ++i;
-            continue;
-        }
-        return i + 1;
-    }
-    return s.size();
-}
-
-} // namespace
+using sqlscan::isBlank;
+using sqlscan::isWordChar;
+using sqlscan::skipQuoted;
 
 std::string tableName(const std::string& statement) {
     const std::size_t n = statement.size();

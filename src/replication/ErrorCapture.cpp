@@ -80,6 +80,8 @@ void ErrorCapture::bind(const std::vector<Provider*>& providers,
 }
 
 void ErrorCapture::handleClientError(StagedDataset& dataset, const Error& failure, DataAction& action) {
+    if (rehearsing_)
+        throw NotRehearsed();
     action = DataAction::Abort;
     UpdateResponse response = UpdateResponse::Skip;
     handleError(nullptr, &dataset, failure, UpdateKind::Insert, response);
@@ -87,6 +89,8 @@ void ErrorCapture::handleClientError(StagedDataset& dataset, const Error& failur
 
 void ErrorCapture::handleError(Provider* sender, StagedDataset* rows, const Error& failure, UpdateKind,
                                UpdateResponse& response) {
+    if (rehearsing_)
+        throw NotRehearsed();
     response = UpdateResponse::Abort;
     const std::string message = failure.what();
     journal_.error(message);

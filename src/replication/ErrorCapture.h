@@ -43,6 +43,10 @@ public:
     void setCurrentEvent(std::optional<long long> id) { currentEvent_ = id; }
     std::optional<long long> currentEvent() const { return currentEvent_; }
 
+    // While rehearsing, a failure is not captured: NotRehearsed is raised instead, and the failure is met
+    // again, for real, when the event is applied on its own.
+    void setRehearsing(bool on) { rehearsing_ = on; }
+
     // The update-error handler of the providers, and the common capture.
     void handleError(Provider* sender, StagedDataset* rows, const Error& failure, UpdateKind kind,
                      UpdateResponse& response);
@@ -54,6 +58,7 @@ private:
     JournalWriter& journal_;
     Listener listener_;
     std::optional<long long> currentEvent_;
+    bool rehearsing_ = false;
 };
 
 } // namespace envio

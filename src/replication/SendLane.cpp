@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace envio {
 
@@ -29,11 +30,17 @@ std::string eventQuery(const std::string& code, bool noRetry) {
 
 // The stamp is written in ISO form from one clock reading: the database reads it the same way whatever the
 // regional formats of the user running the program.
-std::string stampStatement(long long eventId) {
+std::string stampStatement(const std::vector<ReplicationEvent>& events, std::size_t from, std::size_t to) {
     const QDateTime now = QDateTime::currentDateTime();
-    return "UPDATE REPLICA_EVENTOS SET RPEV_FECREP = '" + now.date().toString(Qt::ISODate).toStdString() +
-           "', RPEV_HORAREP = '" + now.time().toString(QStringLiteral("HH:mm:ss")).toStdString() +
-           "' where RPEV_ID = " + std::to_string(eventId);
+    std::string text = "UPDATE REPLICA_EVENTOS SET RPEV_FECREP = '" +
+                       now.date().toString(Qt::ISODate).toStdString() + "', RPEV_HORAREP = '" +
+                       now.time().toString(QStringLiteral("HH:mm:ss")).toStdString() + "' where RPEV_ID ";
+    if (to - from == 1)
+        return text + "= " + std::to_string(events[from].id);
+    text += "in (";
+    for (std::size_t i = from; i < to; ++i)
+        text += (i == from ? "" : ", ") + std::to_string(events[i].id);
+    return text + ")";
 }
 
 // The failure that abandons the run when the origin's link is lost or its server goes silent.
@@ -53,7 +60,8 @@ SendLane::SendLane(const ParameterList& origin, const ParameterList& destination
       eventsQuery_("QEventos", origin_), eventsProvider_("PEventos", eventsQuery_, true),
       events_("CEventos", eventsProvider_, eventListFields()), destinationQuery_("QDestino", destination_),
       destinationProvider_("PDestino", destinationQuery_, true),
-      destinationRows_("CDestino", destinationProvider_), capture_(errorNote_, journal_) {
+      destinationRows_("CDestino", destinationProvider_), capture_(errorNote_, journal_),
+      grouped_(origin_, destination_, originReader_, destinationRows_, capture_) {
     origin_.setParameter("NetworkWait", std::to_string(settings.networkWaitSeconds));
     origin_.setLinkLabel(origin_.name());
     capture_.bind({&eventsProvider_, &destinationProvider_}, {&events_, &destinationRows_});
@@ -145,37 +153,96 @@ bool SendLane::sendEvents(DestinationSummary& d) {
             destination_.startTransaction();
             destination_.preloadColumnDescriptions(appliedTables());
         }
-        for (events_.first(); !events_.eof(); events_.next()) {
+        std::vector<ReplicationEvent> events;
+        for (events_.first(); !events_.eof(); events_.next())
+            events.push_back(ReplicationEvent::fromCurrentRow(events_));
+        const auto most = static_cast<std::size_t>(std::max(1, settings_.eventsPerGroup));
+        for (std::size_t next = 0; next < events.size();) {
             if (shouldStop())
                 return false;
-            // A stop asked for from here on waits until the event is applied, stamped and journaled.
+            // A stop asked for from here on waits until the group is applied, stamped and journaled.
             const stop::EventInProgress inProgress;
-            const ReplicationEvent event = ReplicationEvent::fromCurrentRow(events_);
-            observer_.eventStarted(d, event.summary());
-            journal_.audit(event.idText, event.typeText, event.code);
-            if (apply(event) == ApplyOutcome::Refused) {
-                ++d.failed;
-                continue;
+            // The group ends before an event that touches a row the group already touches.
+            std::vector<std::string> taken;
+            std::size_t end = next;
+            while (end < events.size() && end - next < most && joinsGroup(events[end], taken))
+                ++end;
+            // Every event of the group is journaled before any of them is sent.
+            for (std::size_t i = next; i < end; ++i) {
+                observer_.eventStarted(d, events[i].summary());
+                journal_.audit(events[i].idText, events[i].typeText, events[i].code);
             }
-            try {
-                stamp(event);
-            } catch (const LinkLost& lost) {
-                abandonForOrigin(lost);
-            }
-            ++d.applied;
-            observer_.eventApplied(d, event);
+            sendGroup(d, events, next, end);
+            next = end;
         }
         destination_.commit();
     } catch (const LinkLost& lost) {
         if (!destination_.linkLost())
             abandonForOrigin(lost);
-        // The event in flight died with the link: nothing of it was committed and it was not stamped.
+        // The events in flight died with the link: nothing of them was committed and none was stamped.
         const auto* silent = dynamic_cast<const LinkSilent*>(&lost);
         giveUp(d, silent ? DestinationLink::Silent : DestinationLink::Lost,
                silent ? linkLostText(d.location, silenceText(silent->host(), silent->seconds()))
                       : linkLostText(d.location, lost.what()));
     }
     return true;
+}
+
+void SendLane::sendGroup(DestinationSummary& d, const std::vector<ReplicationEvent>& events, std::size_t from,
+                         std::size_t to) {
+    for (std::size_t i = from; i < to;) {
+        if (to - i == 1) {
+            applyAlone(d, events[i]);
+            ++i;
+            continue;
+        }
+        std::vector<const ReplicationEvent*> group;
+        for (std::size_t k = i; k < to; ++k)
+            group.push_back(&events[k]);
+        GroupedApply::Outcome outcome;
+        try {
+            if (!destination_.inTransaction())
+                destination_.startTransaction();
+            outcome = grouped_.apply(group);
+            if (outcome.written > 0)
+                destination_.commitRetaining();
+        } catch (...) {
+            rollBack();
+            throw;
+        }
+        if (outcome.written > 0) {
+            try {
+                stamp(events, i, i + outcome.written);
+            } catch (const LinkLost& lost) {
+                abandonForOrigin(lost);
+            }
+            for (std::size_t k = i; k < i + outcome.written; ++k) {
+                ++d.applied;
+                observer_.eventApplied(d, events[k]);
+            }
+            i += outcome.written;
+        }
+        // The event the destination refused, or that could not go with others, is applied on its own: its
+        // failure is captured with the server's own words. The events after it make the next group.
+        if (i < to && outcome.written < group.size()) {
+            applyAlone(d, events[i]);
+            ++i;
+        }
+    }
+}
+
+void SendLane::applyAlone(DestinationSummary& d, const ReplicationEvent& event) {
+    if (apply(event) == ApplyOutcome::Refused) {
+        ++d.failed;
+        return;
+    }
+    try {
+        stamp({event}, 0, 1);
+    } catch (const LinkLost& lost) {
+        abandonForOrigin(lost);
+    }
+    ++d.applied;
+    observer_.eventApplied(d, event);
 }
 
 // What the destination accepted is committed before the event is stamped, and a row it refused is left out by
@@ -195,20 +262,24 @@ ApplyOutcome SendLane::apply(const ReplicationEvent& event) {
         destination_.commitRetaining();
         return outcome;
     } catch (...) {
-        destinationRows_.close();
-        try {
-            destination_.rollback();
-        } catch (const Error&) {
-            // The failure that abandons the event is the one to report, not the rollback's.
-        }
+        rollBack();
         throw;
     }
 }
 
-void SendLane::stamp(const ReplicationEvent& event) {
+void SendLane::rollBack() {
+    destinationRows_.close();
+    try {
+        destination_.rollback();
+    } catch (const Error&) {
+        // The failure that abandons the events is the one to report, not the rollback's.
+    }
+}
+
+void SendLane::stamp(const std::vector<ReplicationEvent>& events, std::size_t from, std::size_t to) {
     originReader_.close();
     originReader_.clear();
-    originReader_.add(stampStatement(event.id));
+    originReader_.add(stampStatement(events, from, to));
     originReader_.execSQL();
 }
 

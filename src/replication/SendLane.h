@@ -6,6 +6,7 @@
 #include "db/StagedDataset.h"
 #include "replication/Appliers.h"
 #include "replication/ErrorCapture.h"
+#include "replication/GroupedApply.h"
 #include "replication/JournalSpool.h"
 #include "replication/RunObserver.h"
 
@@ -24,7 +25,8 @@ struct SendSettings {
     std::string password; // and its password
     int lockWaitSeconds = 60;
     int networkWaitSeconds = 30;
-    bool noRetry = false; // leave events that already failed
+    bool noRetry = false;     // leave events that already failed
+    int eventsPerGroup = 100; // events applied together in one message to the destination; 1: one by one
     // Sees every statement the run's attachments execute, with the attachment (tracing, tests).
     std::function<void(const Connection&, const std::string& sql, const std::vector<Value>& params)> trace;
 };
@@ -32,7 +34,9 @@ struct SendSettings {
 // One destination after another on a thread of its own: its own attachments to the origin and to the
 // destination it is serving, the origin reader that also stamps, the event list, the destination rows, an
 // error capture and a journal of its own. The events of a destination are applied in one transaction of the
-// destination, committed after each event and before its stamp.
+// destination. They go in groups: a group's events are journaled, then written together and committed, then
+// stamped in one statement of the origin; an event the destination refuses is applied again on its own,
+// committed, then stamped or noted, and the events after it form the next group.
 //
 // A destination that cannot be reached, whose server stays silent or whose link is lost is given up for the
 // run and the lane goes on with its next one; a failure of the origin, or one the run is abandoned for,
@@ -53,8 +57,12 @@ public:
 private:
     bool attach(DestinationSummary& destination);
     bool sendEvents(DestinationSummary& destination);
+    void sendGroup(DestinationSummary& destination, const std::vector<ReplicationEvent>& events,
+                   std::size_t from, std::size_t to);
+    void applyAlone(DestinationSummary& destination, const ReplicationEvent& event);
     ApplyOutcome apply(const ReplicationEvent& event);
-    void stamp(const ReplicationEvent& event);
+    void stamp(const std::vector<ReplicationEvent>& events, std::size_t from, std::size_t to);
+    void rollBack();
     void giveUp(DestinationSummary& destination, DestinationLink link, const std::string& line);
     bool shouldStop() const;
 
@@ -74,6 +82,7 @@ private:
     Provider destinationProvider_;
     StagedDataset destinationRows_;
     ErrorCapture capture_;
+    GroupedApply grouped_;
 };
 
 } // namespace envio

@@ -69,6 +69,7 @@ RunPlan planRun(ReplicationSession& session, bool noRetry, int lanes, int networ
     plan.settings.noRetry = noRetry;
     plan.settings.lockWaitSeconds = lockWaitSeconds();
     plan.settings.networkWaitSeconds = networkWait > 0 ? networkWait : networkWaitSeconds();
+    plan.settings.eventsPerGroup = eventsPerGroup();
     plan.lanes = lanes > 0 ? lanes : sendLanes();
     return plan;
 }

@@ -1,9 +1,11 @@
 // A server that goes away in the middle of a send run: the destination's or the origin's, reached through a
 // relay that the test cuts at a chosen moment. A destination whose link is lost is given up for the run and
 // the others are served; an origin that goes away abandons the run. Every event stamped before the cut has
-// its rows in the destination, the event being applied leaves nothing half-written, and the next run once the
-// server is back finishes the rest. Company 003, reached straight and sent first, receives the same events
-// and is the measure of what 002 must end up holding.
+// its rows in the destination, the group of events being applied leaves nothing half-written, and the next
+// run once the server is back finishes the rest. The workload goes in four groups: the two articles; their
+// prices and the future price lists; the lines of list 1 and the discount; the discount lines. Company 003,
+// reached straight and sent first, receives the same events and is the measure of what 002 must end up
+// holding.
 
 #include "base/AnsiCodec.h"
 #include "faults/FaultFixture.h"
@@ -130,15 +132,15 @@ protected:
     }
 
     // After an abandoned run: the first `stamped` events of 002 are stamped with their rows as the measure
-    // holds them; the others are pending with their rows untouched, except `committed`, whose rows arrived
-    // before its stamp was lost.
-    void expectCutAfter(std::size_t stamped, std::optional<std::size_t> committed = std::nullopt) {
+    // holds them; the others are pending with their rows untouched, except those from `stamped` up to
+    // `committed`, whose rows arrived before their stamp was lost.
+    void expectCutAfter(std::size_t stamped, std::size_t committed = 0) {
         const std::vector<std::string> now = states();
         ASSERT_EQ(now.size(), work_.size());
         for (std::size_t i = 0; i < work_.size(); ++i) {
             const std::string what =
                 "event " + std::to_string(i + 1) + " (" + std::to_string(work_[i].event.type) + ")";
-            if (i < stamped || i == committed) {
+            if (i < stamped || i < committed) {
                 EXPECT_EQ(now[i], i < stamped ? "stamped" : "pending") << what;
                 EXPECT_EQ(target_->rows(work_[i].rowsQuery), control_->rows(work_[i].rowsQuery)) << what;
             } else {
@@ -168,27 +170,28 @@ protected:
     int targetEvents_ = 0;
 };
 
+// The link goes while the second group (events 3 to 7) is taken up: that group stays wholly pending.
 TEST_F(ServerGoesAwayTest, DestinationGoesAwayBetweenEvents) {
     prepare(true);
     cutAtTargetEvent(5);
     ASSERT_EQ(run(), RunOutcome::Completed);
-    expectCutAfter(4);
+    expectCutAfter(2);
     expectTargetGivenUp();
 
     view_.onEventStarted = nullptr;
     expectNextRunFinishes();
 }
 
-// The destination goes away while the first write of the future price list 2 runs: the write is rolled back
-// with its transaction and the event stays pending, with nothing noted on it: the link, not the row, failed.
+// The destination goes away while the writes of the future price list 2 and the rest of its group are sent:
+// they are rolled back with their transaction and the events stay pending, with nothing noted on them: the
+// link, not the rows, failed.
 TEST_F(ServerGoesAwayTest, DestinationGoesAwayWhileARowIsWritten) {
     prepare(true);
-    cutAtTargetStatement([](const std::string& sql, const std::vector<Value>& params) {
-        return sql.rfind("insert into PRECIOS_FUTUROS\r\n", 0) == 0 && !params.empty() &&
-               params.front() == Value::integer(2);
+    cutAtTargetStatement([](const std::string& sql, const std::vector<Value>&) {
+        return sql.find("insert into PRECIOS_FUTUROS\r\n") != std::string::npos;
     });
     ASSERT_EQ(run(), RunOutcome::Completed);
-    expectCutAfter(6);
+    expectCutAfter(2);
     expectTargetGivenUp();
 
     trace_ = nullptr;
@@ -215,13 +218,13 @@ TEST_F(ServerGoesAwayTest, DiscountCutBetweenItsRowsIsCompletedByTheNextRun) {
 
 TEST_F(ServerGoesAwayTest, OriginGoesAwayBetweenEvents) {
     prepare(false);
-    cutAtTargetEvent(6);
+    cutAtTargetEvent(8);
     const std::string message = failingRun();
     EXPECT_EQ(
         message.rfind(ansi("Se perdió la conexión con la base de datos origen; el envío se abandonó."), 0),
         0u)
         << message;
-    expectCutAfter(5);
+    expectCutAfter(7);
     EXPECT_TRUE(view_.panelShown());
     EXPECT_FALSE(view_.timerOn());
 
@@ -230,20 +233,19 @@ TEST_F(ServerGoesAwayTest, OriginGoesAwayBetweenEvents) {
     expectNextRunFinishes();
 }
 
-// The origin goes away when the article price of list 2 has reached the destination and its stamp is
-// being written: the event stays pending with its row sent, and the next run sends it again, to the same
-// effect.
+// The origin goes away when the second group (the article prices and the future price lists) has reached
+// the destination and its stamps are being written: the events stay pending with their rows sent, and the
+// next run sends them again, to the same effect.
 TEST_F(ServerGoesAwayTest, OriginGoesAwayBeforeAStamp) {
     prepare(false);
-    int stamps = 0;
     trace_ = [&](const Connection& c, const std::string& sql, const std::vector<Value>&) {
         if (c.name() == "DBEnvio" && sql.rfind("UPDATE REPLICA_EVENTOS SET RPEV_FECREP", 0) == 0 &&
-            ++stamps == 12 + 4)
+            sql.find(" " + std::to_string(events_[3]) + ",") != std::string::npos)
             proxy_.cut();
     };
     const std::string message = failingRun();
     EXPECT_EQ(message.rfind(ansi("Se perdió la conexión con la base de datos origen"), 0), 0u) << message;
-    expectCutAfter(3, 3);
+    expectCutAfter(2, 7);
 
     trace_ = nullptr;
     expectNextRunFinishes();

@@ -2,7 +2,8 @@
 // freezes in the middle of an event, an origin that goes silent, a connection reset in the middle of a run.
 // The relay stands in front of one destination (or of the origin); every wait is bounded by the network
 // wait ("EsperaRed", two seconds here) and the lock wait (one second), so each run ends by itself within
-// seconds.
+// seconds. The events go two by two: a link that fails while a group is under way leaves that whole group
+// pending, and the groups before it stamped.
 
 #include "base/AnsiCodec.h"
 #include "faults/FaultFixture.h"
@@ -24,6 +25,7 @@ protected:
     // origin through the relay and both destinations straight), each with `events` future price lists to
     // receive.
     void prepare(bool originBehindRelay, int events = 5) {
+        eventsPerGroup_ = 2;
         QSettings settings(install_.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("EsperaBloqueo"), 1);
         settings.setValue(QStringLiteral("EsperaRed"), kNetworkWait);
@@ -140,7 +142,7 @@ TEST_F(SilentLinkTest, ALinkThatFreezesMidEventLeavesThatEventWhollyPending) {
 
 TEST_F(SilentLinkTest, AnOriginThatGoesSilentAbandonsTheRun) {
     prepare(true);
-    silenceAtNorteEvent(2);
+    silenceAtNorteEvent(3);
     QElapsedTimer clock;
     clock.start();
     const std::string message = failingRun();
@@ -149,8 +151,8 @@ TEST_F(SilentLinkTest, AnOriginThatGoesSilentAbandonsTheRun) {
                            std::to_string(kNetworkWait) + ansi(" segundos; el envío se abandonó."));
     proxy_.speak();
     EXPECT_EQ(norteStates(),
-              (std::vector<std::string>{"stamped", "pending", "pending", "pending", "pending"}));
-    EXPECT_EQ(norte_->scalar("select count(*) from precios_futuros"), "1") << "nothing half-done";
+              (std::vector<std::string>{"stamped", "stamped", "pending", "pending", "pending"}));
+    EXPECT_EQ(norte_->scalar("select count(*) from precios_futuros"), "2") << "nothing half-done";
     expectStampedEventsAudited();
 }
 

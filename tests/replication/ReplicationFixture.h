@@ -333,6 +333,8 @@ protected:
         view_.panel.push_back(true);
         RunPlan plan = planRun(session_, view_.noRetry, lanes, networkWait);
         plan.settings.trace = trace_;
+        if (eventsPerGroup_ > 0)
+            plan.settings.eventsPerGroup = eventsPerGroup_;
         SendRun send(std::move(plan), view_);
         const RunOutcome outcome = send.run();
         sent_ = send.settings();
@@ -355,7 +357,8 @@ protected:
     CompanyList companies_{session_.companies()};
     DestinationList destinationList_{session_};
     RecordingView view_;
-    SendSettings sent_; // what the last completed run gave the destinations
+    SendSettings sent_;      // what the last completed run gave the destinations
+    int eventsPerGroup_ = 0; // events applied together by the runs; 0 leaves the settings' number
     // Sees the statements of the runs' attachments.
     std::function<void(const Connection&, const std::string&, const std::vector<Value>&)> trace_;
 
