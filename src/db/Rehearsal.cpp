@@ -26,6 +26,9 @@ const StoredResult* ReadStore::serve(const std::string& text, const std::vector<
 void ReadStore::keep(const std::string& text, const std::vector<Value>& params, StoredResult result) {
     if (find(text, params))
         return;
+    for (const auto& row : result.rows)
+        for (const Value& v : row)
+            bytes_ += sizeof(Value) + (v.kind() == Value::Kind::String ? v.asString().size() : 0);
     entries_.push_back(Entry{Select{text, params}, std::move(result)});
 }
 
@@ -39,6 +42,7 @@ void ReadStore::noteWanted(const std::string& text, const std::vector<Value>& pa
 void ReadStore::clear() {
     entries_.clear();
     wanted_.clear();
+    bytes_ = 0;
 }
 
 } // namespace envio

@@ -44,6 +44,8 @@ public:
     const StoredResult* serve(const std::string& text, const std::vector<Value>& params);
     void keep(const std::string& text, const std::vector<Value>& params, StoredResult result);
     void noteWanted(const std::string& text, const std::vector<Value>& params);
+    // About how much memory the kept results take.
+    std::size_t bytes() const { return bytes_; }
 
     struct Select {
         std::string text;
@@ -61,6 +63,7 @@ private:
     };
     OnMiss onMiss_;
     bool once_;
+    std::size_t bytes_ = 0;
     std::vector<Entry> entries_;
     std::vector<Select> wanted_;
 };

@@ -76,9 +76,13 @@ GroupedApply::GroupedApply(Connection& origin, Connection& destination, Query& o
       destinationRows_(destinationRows), capture_(capture) {}
 
 // Runs the appliers of events [0, limit) with the connections as the rehearsal set them; with `writes`,
-// each event's held writes go to its own list. Returns how many events, from the first, went through.
+// each event's held writes go to its own list. Returns how many events, from the first, went through. Finding
+// out what the events read, it stops early once the origin's rows it holds grow large (pictures): what a
+// group holds in memory stays bounded, whatever its events carry.
 std::size_t GroupedApply::runApplier(const std::vector<const ReplicationEvent*>& events, std::size_t limit,
-                                     std::vector<std::vector<DeferredWrite>>* writes) {
+                                     std::vector<std::vector<DeferredWrite>>* writes,
+                                     const ReadStore& originRows) {
+    constexpr std::size_t kMostHeld = 1024 * 1024;
     std::vector<DeferredWrite> scratch;
     for (std::size_t k = 0; k < limit; ++k) {
         destination_.holdWrites(writes ? &(*writes)[k] : &scratch);
@@ -102,6 +106,8 @@ std::size_t GroupedApply::runApplier(const std::vector<const ReplicationEvent*>&
         }
         if (writes && !std::all_of((*writes)[k].begin(), (*writes)[k].end(), carriedInBlock))
             return k;
+        if (!writes && originRows.bytes() > kMostHeld)
+            return std::max<std::size_t>(k, 1);
     }
     return limit;
 }
@@ -122,7 +128,7 @@ std::size_t GroupedApply::rehearse(const std::vector<const ReplicationEvent*>& e
         capture_.setRehearsing(false);
     });
     // First what each event reads of the destination, then those rows together, then the writes.
-    std::size_t limit = runApplier(events, events.size(), nullptr);
+    std::size_t limit = runApplier(events, events.size(), nullptr, originRows);
     if (limit == 0)
         return 0;
     try {
@@ -133,7 +139,7 @@ std::size_t GroupedApply::rehearse(const std::vector<const ReplicationEvent*>& e
         // Rows not read ahead are missed by the rehearsal: the events go on their own.
     }
     writes.assign(limit, {});
-    return runApplier(events, limit, &writes);
+    return runApplier(events, limit, &writes, originRows);
 }
 
 GroupedApply::Outcome GroupedApply::apply(const std::vector<const ReplicationEvent*>& events) {

@@ -46,7 +46,7 @@ private:
     std::size_t rehearse(const std::vector<const ReplicationEvent*>& events,
                          std::vector<std::vector<DeferredWrite>>& writes);
     std::size_t runApplier(const std::vector<const ReplicationEvent*>& events, std::size_t limit,
-                           std::vector<std::vector<DeferredWrite>>* writes);
+                           std::vector<std::vector<DeferredWrite>>* writes, const ReadStore& originRows);
 
     Connection& origin_;
     Connection& destination_;
