@@ -31,7 +31,7 @@ int eventsPerGroup() {
 }
 
 int sendLanes() {
-    return wholeSetting(QStringLiteral("Paralelo"), 4, 1, 32);
+    return wholeSetting(QStringLiteral("Paralelo"), 8, 1, 32);
 }
 
 } // namespace envio

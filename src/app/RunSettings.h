@@ -7,7 +7,7 @@ namespace envio {
 // 3600. When the wait runs out, the event fails with the database's lock time-out and the run goes on.
 int lockWaitSeconds();
 
-// How many destinations a send run serves at once: the value "Paralelo" of the same settings file, 4 when
+// How many destinations a send run serves at once: the value "Paralelo" of the same settings file, 8 when
 // absent or not a whole number from 1 to 32. With 1 the destinations are served one after another.
 int sendLanes();
 

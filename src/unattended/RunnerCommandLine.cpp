@@ -93,7 +93,7 @@ std::string runnerUsage() {
            "usuarios)\n"
            "  --summary-json ARCHIVO   resumen del envío para programas de supervisión\n"
            "  --parallel N             compañías destino servidas a la vez (1 a 32; por omisión \"Paralelo\" "
-           "del archivo de configuración, o 4)\n"
+           "del archivo de configuración, o 8)\n"
            "  --drain [SEGUNDOS]       envía de nuevo en seguida mientras alguna compañía destino llenó su "
            "lectura de 100 eventos, hasta agotar los pendientes o SEGUNDOS (600); el resumen y el código de "
            "salida cubren todo\n"
