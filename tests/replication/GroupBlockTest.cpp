@@ -32,7 +32,10 @@ TEST(GroupBlock, ARefusedEventIsUndoneWholeAndTheEventsAfterItAreNotTried) {
     const std::string picture("\x89PNG\r\n\x1a\n\0\xff'quoted'", 18);
     const DeferredWrite article{
         "insert into ARTICULO (ARTI_COD, ARTI_DES, ARTI_TIPO, ARTI_FOTO) values (?, ?, ?, ?)",
-        {Value::string("B-1"), Value::string("Art\xED" "culo"), Value::string("P"), Value::string(picture)},
+        {Value::string("B-1"),
+         Value::string("Art\xED"
+                       "culo"),
+         Value::string("P"), Value::string(picture)},
         "ARTICULO",
         {"ARTI_COD", "ARTI_DES", "ARTI_TIPO", "ARTI_FOTO"},
         {false, false, false, true},
