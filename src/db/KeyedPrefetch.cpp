@@ -171,7 +171,7 @@ bool sameKeyValue(const Value& column, const Value& parameter) {
     return column == parameter;
 }
 
-int prefetchKeyed(Connection& connection, const std::vector<ReadStore::Select>& selects, ReadStore& store) {
+void prefetchKeyed(Connection& connection, const std::vector<ReadStore::Select>& selects, ReadStore& store) {
     // The selects of each text, in the order first asked for.
     std::vector<std::string> texts;
     std::map<std::string, std::vector<const ReadStore::Select*>> byText;
@@ -186,7 +186,6 @@ int prefetchKeyed(Connection& connection, const std::vector<ReadStore::Select>& 
     ReadStore* previous = connection.readStore();
     connection.setReadStore(nullptr);
     const auto restore = qScopeGuard([&] { connection.setReadStore(previous); });
-    int statements = 0;
     for (const std::string& text : texts) {
         const auto shape = parseKeyedSelect(text);
         if (!shape)
@@ -202,10 +201,8 @@ int prefetchKeyed(Connection& connection, const std::vector<ReadStore::Select>& 
                 all.begin() + static_cast<std::ptrdiff_t>(from),
                 all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), from + perStatement)));
             readTogether(connection, *shape, text, part, store);
-            ++statements;
         }
     }
-    return statements;
 }
 
 } // namespace envio

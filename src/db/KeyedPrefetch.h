@@ -29,7 +29,7 @@ bool sameKeyValue(const Value& column, const Value& parameter);
 // condition is the OR of theirs, and keeps each select's rows in `store`. A select is kept only where its
 // rows can be told apart for sure: every row read matches one select's key values exactly, and no select
 // has more than one row (of several, which one the select alone would give first is the server's choice).
-// The others are left out, so that whoever needs them finds them missing. Returns the statements run.
-int prefetchKeyed(Connection& connection, const std::vector<ReadStore::Select>& selects, ReadStore& store);
+// The others are left out, so that whoever needs them finds them missing.
+void prefetchKeyed(Connection& connection, const std::vector<ReadStore::Select>& selects, ReadStore& store);
 
 } // namespace envio

@@ -132,7 +132,7 @@ std::size_t GroupedApply::rehearse(const std::vector<const ReplicationEvent*>& e
     if (limit == 0)
         return 0;
     try {
-        statements_ += prefetchKeyed(destination_, destinationRows.wanted(), destinationRows);
+        prefetchKeyed(destination_, destinationRows.wanted(), destinationRows);
     } catch (const LinkLost&) {
         throw;
     } catch (const Error&) {
@@ -143,7 +143,6 @@ std::size_t GroupedApply::rehearse(const std::vector<const ReplicationEvent*>& e
 }
 
 GroupedApply::Outcome GroupedApply::apply(const std::vector<const ReplicationEvent*>& events) {
-    statements_ = 0;
     std::vector<std::vector<DeferredWrite>> writes;
     const std::size_t limit = rehearse(events, writes);
     // The rehearsed events go in as few blocks as the server takes: the rows read ahead stay good for the
@@ -161,7 +160,6 @@ GroupedApply::Outcome GroupedApply::apply(const std::vector<const ReplicationEve
             continue;
         }
         try {
-            ++statements_;
             const std::optional<GroupRefusal> refusal =
                 groupRefusal(destination_.executeReturning(block.text, block.params));
             if (refusal) {

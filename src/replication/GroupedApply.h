@@ -39,9 +39,6 @@ public:
     // refused it, or it could not be rehearsed, or no block could carry it.
     Outcome apply(const std::vector<const ReplicationEvent*>& events);
 
-    // Statements of the destination the last apply() ran (prefetches and blocks), for tracing and tests.
-    int destinationStatements() const { return statements_; }
-
 private:
     std::size_t rehearse(const std::vector<const ReplicationEvent*>& events,
                          std::vector<std::vector<DeferredWrite>>& writes);
@@ -53,7 +50,6 @@ private:
     Query& originReader_;
     StagedDataset& destinationRows_;
     ErrorCapture& capture_;
-    int statements_ = 0;
 };
 
 } // namespace envio
