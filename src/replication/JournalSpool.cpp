@@ -91,14 +91,24 @@ JournalSpool::~JournalSpool() {
 }
 
 void JournalSpool::audit(const std::string& first, const std::string& second, const std::string& third) {
-    hold(auditLine(first, second, third));
+    hold({auditLine(first, second, third)});
 }
 
 void JournalSpool::error(const std::string& text) {
-    hold(errorLine(text));
+    hold({errorLine(text)});
 }
 
-void JournalSpool::hold(const JournalLine& line) {
+void JournalSpool::auditAll(const std::vector<std::array<std::string, 3>>& lines) {
+    std::vector<JournalLine> held;
+    held.reserve(lines.size());
+    for (const auto& [first, second, third] : lines)
+        held.push_back(auditLine(first, second, third));
+    if (!held.empty())
+        hold(held);
+}
+
+void JournalSpool::hold(const std::vector<JournalLine>& lines) {
+    const JournalLine& line = lines.front();
     if (line.directoryMissing && directoryMissing_)
         directoryMissing_();
     if (fd_ < 0) {
@@ -108,8 +118,11 @@ void JournalSpool::hold(const JournalLine& line) {
             directory + kSpoolPrefix + std::to_string(::getpid()) + "-" + std::to_string(++spoolCount);
         fd_ = ::open(spoolPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0640);
     }
-    const std::string bytes = record(line);
+    std::string bytes;
+    for (const JournalLine& l : lines)
+        bytes += record(l);
     bool kept = fd_ >= 0;
+    const off_t before = kept ? ::lseek(fd_, 0, SEEK_END) : 0;
     for (std::size_t written = 0; kept && written < bytes.size();) {
         const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR)
@@ -124,12 +137,18 @@ void JournalSpool::hold(const JournalLine& line) {
         return;
     }
     // The spool failed: the lines it holds go to their journals (a record it holds only part of is dropped),
-    // then this one.
+    // then these.
     if (fd_ >= 0) {
+        // What this call wrote of its lines goes with them below, not twice.
+        while (::ftruncate(fd_, before) != 0 && errno == EINTR) {
+        }
         holding_ = true;
         merge();
     }
-    appendToJournal(line.path, line.bytes, true);
+    std::string direct;
+    for (const JournalLine& l : lines)
+        direct += l.bytes;
+    appendToJournal(line.path, direct, true);
 }
 
 void JournalSpool::merge() {

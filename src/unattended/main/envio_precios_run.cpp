@@ -4,6 +4,7 @@
 #include "unattended/RunnerCommandLine.h"
 #include "unattended/StatusCheck.h"
 #include "unattended/UnattendedRun.h"
+#include "unattended/VerifyCommand.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -40,6 +41,18 @@ int main(int argc, char** argv) {
         status.warnAgeMinutes = line.warnAgeMinutes;
         status.critAgeMinutes = line.critAgeMinutes;
         return envio::runStatus(line.positional, std::cout, status);
+    }
+    if (line.verify || line.repair) {
+        envio::VerifyCommandOptions verify;
+        verify.passwordFile = line.passwordFile;
+        verify.json = line.json;
+        verify.metrics = line.metrics;
+        verify.repair = line.repair;
+        verify.deleteExtra = line.deleteExtra;
+        verify.destinations = line.destinations;
+        verify.lanes = line.lanes;
+        verify.networkWait = line.networkWait;
+        return envio::runVerify(line.positional, std::cout, verify);
     }
     envio::RunOptions options;
     options.passwordFile = line.passwordFile;
