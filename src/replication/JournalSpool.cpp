@@ -6,6 +6,7 @@
 #include <QFile>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,9 +33,17 @@ std::vector<std::pair<std::string, std::string>> parse(const std::string& spool)
         const std::size_t end = spool.find('\n', at);
         if (end == std::string::npos || spool.compare(at, 2, "J ") != 0)
             break;
+        // The header alone is read: a scan of the whole rest of the spool for each record would make a
+        // merge of many lines take the square of their number.
         std::size_t pathLength = 0;
         std::size_t lineLength = 0;
-        if (std::sscanf(spool.c_str() + at, "J %zu %zu", &pathLength, &lineLength) != 2 ||
+        const char* const header = spool.data() + at + 2;
+        const char* const headerEnd = spool.data() + end;
+        const auto [afterPath, pathFailure] = std::from_chars(header, headerEnd, pathLength);
+        if (pathFailure != std::errc() || afterPath == headerEnd || *afterPath != ' ')
+            break;
+        const auto [afterLine, lineFailure] = std::from_chars(afterPath + 1, headerEnd, lineLength);
+        if (lineFailure != std::errc() || afterLine != headerEnd ||
             end + 1 + pathLength + lineLength > spool.size())
             break;
         lines.emplace_back(spool.substr(end + 1, pathLength), spool.substr(end + 1 + pathLength, lineLength));
@@ -99,12 +108,8 @@ void JournalSpool::error(const std::string& text) {
 }
 
 void JournalSpool::auditAll(const std::vector<std::array<std::string, 3>>& lines) {
-    std::vector<JournalLine> held;
-    held.reserve(lines.size());
-    for (const auto& [first, second, third] : lines)
-        held.push_back(auditLine(first, second, third));
-    if (!held.empty())
-        hold(held);
+    if (!lines.empty())
+        hold(auditLines(lines));
 }
 
 void JournalSpool::hold(const std::vector<JournalLine>& lines) {
