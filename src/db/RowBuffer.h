@@ -27,6 +27,16 @@ public:
     }
     const std::string& ownerName() const override { return name_; }
 
+    // Takes the values of another row of the same columns.
+    void assign(const std::vector<Value>& values) {
+        values_ = values;
+        values_.resize(fields_.size());
+    }
+    void clear() {
+        for (Value& v : values_)
+            v = Value();
+    }
+
     Field& field(std::size_t index) { return *fields_[index]; }
     std::size_t size() const { return fields_.size(); }
     const std::vector<Value>& values() const { return values_; }

@@ -69,6 +69,11 @@ std::vector<Value> CopyPreview::copy(const std::vector<Value>& originRow,
                                      const std::vector<Value>* destinationRow) const {
     RowBuffer source("Qcopiades", origin_, originRow);
     RowBuffer target("CDestino", destination_, destinationRow ? *destinationRow : std::vector<Value>());
+    copy(source, target);
+    return target.values();
+}
+
+void CopyPreview::copy(RowBuffer& source, RowBuffer& target) const {
     for (std::size_t i = 0; i < copied_.size(); ++i) {
         const CopiedColumn& c = copied_[i];
         if (c.origin < 0 || c.destination < 0) {
@@ -82,7 +87,6 @@ std::vector<Value> CopyPreview::copy(const std::vector<Value>& originRow,
         copyValue(source.field(static_cast<std::size_t>(c.origin)),
                   target.field(static_cast<std::size_t>(c.destination)), c.mode);
     }
-    return target.values();
 }
 
 bool CopyPreview::same(const std::vector<Value>& a, const std::vector<Value>& b) const {

@@ -9,6 +9,8 @@
 
 namespace envio {
 
+class RowBuffer;
+
 // What the appliers' copy makes of an origin row in a destination row, worked out in memory with the fields
 // and conversions the appliers use: the destination row a copy would leave, and whether a destination row
 // already holds it.
@@ -21,6 +23,9 @@ public:
     // column one side lacks) as the appliers would meet it.
     std::vector<Value> copy(const std::vector<Value>& originRow,
                             const std::vector<Value>* destinationRow) const;
+    // The same into rows kept for the purpose (described as originColumns() and destinationColumns()):
+    // `source` holds the origin's row, `target` the destination's before and after.
+    void copy(RowBuffer& source, RowBuffer& target) const;
 
     // Whether two destination rows hold the same in the copied columns: texts without their trailing blanks,
     // NULL and the empty text alike in texts and BLOBs, numbers by value.

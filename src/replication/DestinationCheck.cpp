@@ -7,8 +7,10 @@
 #include "replication/KeyedRows.h"
 #include "replication/OperatorTexts.h"
 #include "replication/ReplicationEvent.h"
+#include "replication/TableColumns.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace envio {
@@ -39,15 +41,15 @@ void abandonForOrigin(const LinkLost& failure) {
     throw OperatorError(originLostText(failure.what()));
 }
 
-std::vector<EventTarget> pendingTargets(Connection& origin, const std::string& code) {
+std::vector<PendingKey> pendingKeys(Connection& origin, const std::string& code) {
     Query query("QEventos", origin);
-    query.setText(
-        "select RPEV_TIPO, RPEV_IDDOC, RPEV_CODIGO, RPEV_OPER from REPLICA_EVENTOS where RPEV_FECREP "
-        "is null and ((RPEV_TIPO = 101 and RPEV_OPER = 'I') or RPEV_TIPO in (126, 1125, 1126, 229, "
-        "2291)) and RPEV_COMPANIA = " +
-        sqlTextLiteral(code));
+    query.setText("select RPEV_TIPO, RPEV_IDDOC, RPEV_CODIGO, RPEV_OPER, RPEV_ERROR from REPLICA_EVENTOS "
+                  "where RPEV_FECREP "
+                  "is null and ((RPEV_TIPO = 101 and RPEV_OPER = 'I') or RPEV_TIPO in (126, 1125, 1126, 229, "
+                  "2291)) and RPEV_COMPANIA = " +
+                  sqlTextLiteral(code));
     query.open();
-    std::vector<EventTarget> targets;
+    std::vector<PendingKey> keys;
     for (; !query.eof(); query.next()) {
         ReplicationEvent e;
         e.type = query.field(0).AsInteger();
@@ -55,10 +57,10 @@ std::vector<EventTarget> pendingTargets(Connection& origin, const std::string& c
         e.code = query.field(2).AsString();
         e.letter = query.field(3).AsString();
         if (auto target = eventTarget(e))
-            targets.push_back(std::move(*target));
+            keys.push_back(PendingKey{std::move(*target), query.field(4).AsString()});
     }
     query.close();
-    return targets;
+    return keys;
 }
 
 DestinationCheck::DestinationCheck(const ParameterList& origin, const ParameterList& destination,
@@ -91,9 +93,17 @@ Connection& DestinationCheck::destinationRows() {
     return rows_;
 }
 
+std::unique_ptr<Connection> DestinationCheck::attachAgain() {
+    auto c = std::make_unique<Connection>("DBCia", rows_.parameters());
+    attach(*c, current_);
+    return c;
+}
+
 CopyPreview& DestinationCheck::preview(std::size_t index) {
     TableState& state = tables_[index];
     if (!state.preview) {
+        if (state.originColumns.empty())
+            state.originColumns = describe(origin_, state.table->name).value_or(std::vector<Column>{});
         if (state.destinationColumns.empty())
             state.destinationColumns =
                 describe(destinationRows(), state.table->name).value_or(std::vector<Column>{});
@@ -107,6 +117,7 @@ DestinationDrift DestinationCheck::check(const DestinationSummary& d) {
     current_ = d;
     rows_.disconnect();
     for (TableState& t : tables_) {
+        t.originColumns.clear();
         t.destinationColumns.clear();
         t.preview.reset();
     }
@@ -126,21 +137,25 @@ DestinationDrift DestinationCheck::check(const DestinationSummary& d) {
     try {
         std::vector<TableDigestPair> pairs;
         std::vector<std::size_t> compared;
+        std::vector<std::string> names;
+        for (const TableState& t : tables_)
+            names.emplace_back(t.table->name);
+        std::map<std::string, std::vector<Column>> originTables;
+        try {
+            originTables = describeTables(origin_, names);
+        } catch (const LinkLost& lost) {
+            abandonForOrigin(lost);
+        }
+        const std::map<std::string, std::vector<Column>> destinationTables = describeTables(digests_, names);
         for (std::size_t i = 0; i < tables_.size(); ++i) {
             TableDrift t;
             t.table = tables_[i].table->name;
-            std::optional<std::vector<Column>> originColumns;
-            try {
-                originColumns = describe(origin_, tables_[i].table->name);
-            } catch (const LinkLost& lost) {
-                abandonForOrigin(lost);
-            }
-            const auto destinationColumns = describe(digests_, tables_[i].table->name);
-            if (!originColumns || !destinationColumns) {
-                t.error =
-                    std::string("la tabla no existe en ") + (originColumns ? "el destino" : "el origen");
-            } else if (auto pair = digestSql(*tables_[i].table, *originColumns, *destinationColumns)) {
-                tables_[i].originColumns = *originColumns;
+            const auto o = originTables.find(t.table);
+            const auto e = destinationTables.find(t.table);
+            if (o == originTables.end() || e == destinationTables.end()) {
+                t.error = std::string("la tabla no existe en ") +
+                          (o != originTables.end() ? "el destino" : "el origen");
+            } else if (auto pair = digestSql(*tables_[i].table, o->second, e->second)) {
                 pairs.push_back(std::move(*pair));
                 compared.push_back(i);
             } else {
@@ -156,13 +171,13 @@ DestinationDrift DestinationCheck::check(const DestinationSummary& d) {
                 abandonForOrigin(lost);
             throw;
         }
-        std::vector<EventTarget> transit;
+        std::vector<PendingKey> transit;
         bool anyDifference = false;
         for (const KeyDifferences& k : differences)
             anyDifference = anyDifference || !k.missing.empty() || !k.extra.empty() || !k.changed.empty();
         if (anyDifference) {
             try {
-                transit = pendingTargets(origin_, d.code);
+                transit = pendingKeys(origin_, d.code);
             } catch (const LinkLost& lost) {
                 abandonForOrigin(lost);
             }
@@ -174,9 +189,13 @@ DestinationDrift DestinationCheck::check(const DestinationSummary& d) {
             t.originRows = k.originRows;
             t.destinationRows = k.destinationRows;
             std::set<std::string> moving;
-            for (const EventTarget& e : transit)
-                if (e.table == tables_[i].table)
-                    moving.insert(keyText(e.key));
+            for (const PendingKey& e : transit) {
+                if (e.target.table != tables_[i].table)
+                    continue;
+                moving.insert(keyText(e.target.key));
+                if (!e.note.empty())
+                    t.refusedInTransit[keyText(e.target.key)] = e.note;
+            }
             auto sortOut = [&](std::vector<RowKey>& keys, std::vector<RowKey>& into) {
                 for (RowKey& key : keys)
                     (moving.count(keyText(key)) ? t.inTransit : into).push_back(std::move(key));
@@ -191,6 +210,10 @@ DestinationDrift DestinationCheck::check(const DestinationSummary& d) {
             sortKeys(t.extra);
             sortKeys(t.different);
             sortKeys(t.inTransit);
+            std::erase_if(t.refusedInTransit, [&](const auto& note) {
+                return std::none_of(t.inTransit.begin(), t.inTransit.end(),
+                                    [&](const RowKey& k) { return keyText(k) == note.first; });
+            });
         }
         drift.checked = true;
         drift.checkedAt = QDateTime::currentDateTime();

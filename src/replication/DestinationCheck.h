@@ -48,6 +48,8 @@ public:
     bool originLost() const { return origin_.linkLost(); }
     // The destination as the appliers attach to it, attached on first use.
     Connection& destinationRows();
+    // Another attachment to the destination checked last, as the appliers attach to it.
+    std::unique_ptr<Connection> attachAgain();
     // The preview of a table's copy, its columns described on both sides first if need be.
     CopyPreview& preview(std::size_t index);
 
@@ -69,7 +71,11 @@ private:
 [[noreturn]] void abandonForOrigin(const LinkLost& failure);
 
 // The origin's pending events for the destination `code` that a send run would take up, as the table and key
-// each would write: the keys "in transit".
-std::vector<EventTarget> pendingTargets(Connection& origin, const std::string& code);
+// each would write (the keys "in transit"), with the failure noted on each (empty when none).
+struct PendingKey {
+    EventTarget target;
+    std::string note;
+};
+std::vector<PendingKey> pendingKeys(Connection& origin, const std::string& code);
 
 } // namespace envio

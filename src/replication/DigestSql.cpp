@@ -323,11 +323,13 @@ std::string digestStatement(const std::vector<DigestRequest>& requests) {
            body + "END";
 }
 
-std::string rowsStatement(const TableDigestSql& sql, int level, const std::vector<long long>& buckets) {
+std::string rowsStatement(const TableDigestSql& sql, int level, const std::vector<long long>& buckets,
+                          bool hashes) {
     std::string columns = sql.keyText;
     for (const std::string& part : sql.keyParts)
         columns += ", " + part;
-    std::string text = "SELECT " + columns + ", " + sql.rowHash + " FROM " + sql.table;
+    std::string text = "SELECT " + columns + ", " +
+                       (hashes ? sql.rowHash : std::string("CAST(0 AS BIGINT)")) + " FROM " + sql.table;
     if (level > 0 && !buckets.empty())
         text += " WHERE " + bucketOf(sql, level) + " IN (" + list(buckets) + ")";
     return text;

@@ -57,7 +57,9 @@ struct DigestRequest {
 // non-empty bucket, buckets in ascending order within each table. Every row's hash is computed once.
 std::string digestStatement(const std::vector<DigestRequest>& requests);
 
-// The key of every row of the given buckets (at `level`) with its hash: (key text, key parts..., hash).
-std::string rowsStatement(const TableDigestSql& sql, int level, const std::vector<long long>& buckets);
+// The key of every row of the given buckets (at `level`; level 0: the whole table) with its hash: (key text,
+// key parts..., hash). Without `hashes` the hash is 0: the keys of buckets the other side lacks.
+std::string rowsStatement(const TableDigestSql& sql, int level, const std::vector<long long>& buckets,
+                          bool hashes = true);
 
 } // namespace envio

@@ -60,6 +60,18 @@ std::optional<long long> number(const std::string& s) {
     return n;
 }
 
+// A failure's text on one line: its line ends as blanks.
+std::string oneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    std::string out;
+    for (const char c : s)
+        if (c != ' ' || out.empty() || out.back() != ' ')
+            out += c;
+    return out;
+}
+
 void listKeys(std::string& out, const char* caption, const std::vector<RowKey>& keys) {
     if (keys.empty())
         return;
@@ -120,6 +132,18 @@ std::string driftJson(const std::vector<DestinationDrift>& destinations) {
             table[QStringLiteral("extra")] = keyList(t.extra);
             table[QStringLiteral("different")] = keyList(t.different);
             table[QStringLiteral("inTransit")] = keyList(t.inTransit);
+            QJsonArray refused;
+            for (const RowKey& key : t.inTransit) {
+                const auto note = t.refusedInTransit.find(keyText(key));
+                if (note == t.refusedInTransit.end())
+                    continue;
+                QJsonObject r;
+                r[QStringLiteral("key")] = keyList({key}).at(0);
+                r[QStringLiteral("note")] = text(note->second);
+                refused.append(r);
+            }
+            if (!refused.isEmpty())
+                table[QStringLiteral("refusedInTransit")] = refused;
             if (!t.error.empty())
                 table[QStringLiteral("error")] = text(t.error);
             tables.append(table);
@@ -154,6 +178,13 @@ std::string driftText(const std::vector<DestinationDrift>& destinations) {
             listKeys(out, "sobran en el destino", t.extra);
             listKeys(out, "diferentes", t.different);
             listKeys(out, "en camino (eventos pendientes)", t.inTransit);
+            for (const RowKey& key : t.inTransit) {
+                const auto note = t.refusedInTransit.find(keyText(key));
+                if (note != t.refusedInTransit.end())
+                    out += "      " + utf8(text(keyCaption(key))) +
+                           ": su evento fue rechazado por el destino y sigue pendiente: " +
+                           utf8(text(oneLine(note->second))) + "\n";
+            }
         }
     }
     return out;

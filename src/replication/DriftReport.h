@@ -3,6 +3,7 @@
 #include "replication/VerifiedTables.h"
 
 #include <QDateTime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct TableDrift {
     std::vector<RowKey> extra;     // rows of the destination the origin lacks
     std::vector<RowKey> different; // rows the destination holds otherwise than the appliers would write them
     std::vector<RowKey> inTransit; // keys that differ and have an event on its way: left to the queue
-    std::string error;             // why the table could not be compared; empty when it was
+    // The failure noted on the pending event of an in-transit key the destination refused, by key text.
+    std::map<std::string, std::string> refusedInTransit;
+    std::string error; // why the table could not be compared; empty when it was
 
     bool level() const { return error.empty() && missing.empty() && extra.empty() && different.empty(); }
 };

@@ -36,9 +36,9 @@ using LeafRows = std::map<std::string, std::vector<LeafRow>>; // by key text
 
 // Level 0 reads the whole table.
 void readLeaves(Connection& connection, const TableDigestSql& sql, int level,
-                const std::vector<long long>& buckets, LeafRows& into) {
+                const std::vector<long long>& buckets, LeafRows& into, bool hashes) {
     auto read = [&](const std::vector<long long>& part) {
-        for (const auto& row : readRows(connection, rowsStatement(sql, level, part))) {
+        for (const auto& row : readRows(connection, rowsStatement(sql, level, part, hashes))) {
             LeafRow leaf;
             for (std::size_t k = 1; k + 1 < row.size(); ++k)
                 leaf.key.push_back(row[k].kind() == Value::Kind::String ? row[k].asString() : std::string());
@@ -181,20 +181,36 @@ std::vector<KeyDifferences> compareTables(Connection& origin, Connection& destin
         }
     }
 
-    // Last, the keys of the rows of the buckets that differ.
+    // Last, the keys of the rows of the buckets that differ; their hashes only where both sides have rows.
     for (std::size_t t = 0; t < tables.size(); ++t) {
         LeafRows originRows;
         LeafRows destinationRows;
+        const Descent& d = descents[t];
+        auto readSide = [&](Connection& connection, const TableDigestSql& sql,
+                            const std::map<int, std::vector<long long>>& leaves,
+                            const std::map<int, std::vector<long long>>& other, LeafRows& into) {
+            for (const auto& [level, buckets] : leaves) {
+                const auto theirs = other.find(level);
+                std::vector<long long> both;
+                std::vector<long long> alone;
+                for (const long long b : buckets)
+                    (theirs != other.end() &&
+                             std::binary_search(theirs->second.begin(), theirs->second.end(), b)
+                         ? both
+                         : alone)
+                        .push_back(b);
+                for (const auto* part : {&both, &alone}) {
+                    if (part->empty())
+                        continue;
+                    const bool whole = part->size() == static_cast<std::size_t>(bucketModulus(level));
+                    readLeaves(connection, sql, whole ? 0 : level, *part, into, part == &both);
+                }
+            }
+        };
         auto originSide = std::async(std::launch::async, [&] {
-            for (const auto& [level, buckets] : descents[t].originLeaves)
-                readLeaves(origin, tables[t].origin,
-                           buckets.size() == static_cast<std::size_t>(bucketModulus(level)) ? 0 : level,
-                           buckets, originRows);
+            readSide(origin, tables[t].origin, d.originLeaves, d.destinationLeaves, originRows);
         });
-        for (const auto& [level, buckets] : descents[t].destinationLeaves)
-            readLeaves(destination, tables[t].destination,
-                       buckets.size() == static_cast<std::size_t>(bucketModulus(level)) ? 0 : level, buckets,
-                       destinationRows);
+        readSide(destination, tables[t].destination, d.destinationLeaves, d.originLeaves, destinationRows);
         originSide.get();
         KeyDifferences& diff = out[t];
         for (auto& [text, rows] : originRows) {
