@@ -214,10 +214,10 @@ void Connection::detachQuery(Query* query) {
     std::erase(queries_, query);
 }
 
-void Connection::startTransaction() {
+void Connection::startTransaction(bool noWait) {
     ensureOpen();
     if (depth_ == 0) {
-        session_->explicitTransaction() = session_->begin(false);
+        session_->explicitTransaction() = session_->begin(false, noWait);
         rollbackOnly_ = false;
     }
     ++depth_;

@@ -47,7 +47,8 @@ public:
     State state() const { return state_; }
     int dialect() const;
 
-    void startTransaction();
+    // With `noWait`, the transaction's statements fail at once on a row another transaction holds.
+    void startTransaction(bool noWait = false);
     void commit();
     void rollback();
     // Commits the work of the explicit transaction (rolls it back when it is marked rollback-only) and keeps
