@@ -244,6 +244,21 @@ std::string bucketOf(const TableDigestSql& sql, int level) {
     return "MOD(HASH(" + sql.keyText + "), " + std::to_string(bucketModulus(level)) + ")";
 }
 
+// A row of one of `buckets` at `level`. A few buckets are listed; more are marked in a text of one character
+// per bucket, which the server looks up in one step where a list would be compared element by element for
+// every row of the table.
+std::string inBuckets(const TableDigestSql& sql, int level, const std::vector<long long>& buckets) {
+    constexpr std::size_t kListed = 16;
+    constexpr long long kMostMarks = 32000;
+    const long long modulus = bucketModulus(level);
+    if (buckets.size() <= kListed || modulus > kMostMarks)
+        return bucketOf(sql, level) + " IN (" + list(buckets) + ")";
+    std::string marks(static_cast<std::size_t>(modulus), '0');
+    for (const long long b : buckets)
+        marks[static_cast<std::size_t>(b)] = '1';
+    return "SUBSTRING('" + marks + "' FROM " + bucketOf(sql, level) + " + 1 FOR 1) = '1'";
+}
+
 } // namespace
 
 long long bucketModulus(int level) {
@@ -308,7 +323,7 @@ std::string digestStatement(const std::vector<DigestRequest>& requests) {
         const TableDigestSql& sql = *r.sql;
         std::string where;
         if (!r.within.empty())
-            where = " WHERE " + bucketOf(sql, r.level - 1) + " IN (" + list(r.within) + ")";
+            where = " WHERE " + inBuckets(sql, r.level - 1, r.within);
         body += "T = " + std::to_string(r.tag) + ";\r\nB = -1;\r\nN = 0;\r\nFOR SELECT " +
                 bucketOf(sql, r.level) + ", " + sql.rowHash + " FROM " + sql.table + where +
                 " ORDER BY 1 INTO :C, :H DO\r\nBEGIN\r\n"
@@ -331,7 +346,7 @@ std::string rowsStatement(const TableDigestSql& sql, int level, const std::vecto
     std::string text = "SELECT " + columns + ", " +
                        (hashes ? sql.rowHash : std::string("CAST(0 AS BIGINT)")) + " FROM " + sql.table;
     if (level > 0 && !buckets.empty())
-        text += " WHERE " + bucketOf(sql, level) + " IN (" + list(buckets) + ")";
+        text += " WHERE " + inBuckets(sql, level, buckets);
     return text;
 }
 

@@ -13,7 +13,8 @@ namespace {
 // A bucket holding about this many rows or fewer is read key by key rather than digested again.
 constexpr long long kRowsPerLeaf = 32;
 constexpr int kDeepestLevel = 4;
-// Buckets named in one statement.
+// Buckets named in one statement: those of a level up to the third are all marked in one text; of the
+// fourth, lists of this many at most (the server's limit is 1 500).
 constexpr std::size_t kBucketsPerStatement = 1000;
 
 long long whole(const Value& v) {
@@ -50,10 +51,10 @@ void readLeaves(Connection& connection, const TableDigestSql& sql, int level,
         read({});
         return;
     }
-    for (std::size_t from = 0; from < buckets.size(); from += kBucketsPerStatement)
+    const std::size_t perStatement = bucketModulus(level) <= 32000 ? buckets.size() : kBucketsPerStatement;
+    for (std::size_t from = 0; from < buckets.size(); from += perStatement)
         read({buckets.begin() + static_cast<std::ptrdiff_t>(from),
-              buckets.begin() +
-                  static_cast<std::ptrdiff_t>(std::min(buckets.size(), from + kBucketsPerStatement))});
+              buckets.begin() + static_cast<std::ptrdiff_t>(std::min(buckets.size(), from + perStatement))});
 }
 
 // Where a table stands in the descent.
