@@ -15,8 +15,18 @@ namespace envio {
 namespace {
 
 // Keys whose rows are read and written together: a whole number of full blocks, so that the blocks of a
-// table have the same text and stay prepared.
+// table have the same text and stay prepared; fewer when their rows are large (pictures), so that what waits
+// for the writers stays within some megabytes.
 constexpr std::size_t kKeysPerWork = 1024;
+constexpr std::size_t kMostWorkBytes = 16 * 1024 * 1024;
+
+std::size_t bytesOf(const std::vector<std::vector<Value>>& rows) {
+    std::size_t n = 0;
+    for (const auto& row : rows)
+        for (const Value& v : row)
+            n += sizeof(Value) + (v.kind() == Value::Kind::String ? v.asString().size() : 0);
+    return n;
+}
 // A part of a table this large is read in one pass over the table instead of key by key.
 constexpr long long kWholeTablePercent = 30;
 // Attachments writing at once, and the rows that make one more worth its attaching.
@@ -131,6 +141,7 @@ void DestinationRepair::produceWrites(std::size_t t, const TableDrift& drift) {
     }
     RepairWork work;
     work.table = t;
+    std::size_t bytes = 0;
     bool going = true;
     // The destination's rows of the keys it holds go with the work, for their updates.
     auto hand = [&] {
@@ -145,14 +156,16 @@ void DestinationRepair::produceWrites(std::size_t t, const TableDrift& drift) {
         going = shared_->put(std::move(work));
         work = RepairWork{};
         work.table = t;
+        bytes = 0;
     };
     if (static_cast<long long>(wanted.size()) * 100 > drift.originRows * kWholeTablePercent) {
         streamKeyedRows(
             check_.origin(), table, [&](const std::string& text) { return going && wanted.count(text) > 0; },
             [&](const std::vector<Column>&, const RowKey& key, std::vector<std::vector<Value>>&& rows) {
+                bytes += bytesOf(rows);
                 work.keys.push_back(key);
                 work.origin[keyText(key)] = std::move(rows);
-                if (work.keys.size() >= kKeysPerWork)
+                if (work.keys.size() >= kKeysPerWork || bytes >= kMostWorkBytes)
                     hand();
             });
         hand();
@@ -160,10 +173,14 @@ void DestinationRepair::produceWrites(std::size_t t, const TableDrift& drift) {
     }
     std::vector<RowKey> all = drift.missing;
     all.insert(all.end(), drift.different.begin(), drift.different.end());
-    for (std::size_t from = 0; from < all.size() && going; from += kKeysPerWork) {
+    // Rows with pictures go a few at a time.
+    const auto& columns = check_.preview(t).originColumns();
+    const bool pictures =
+        std::any_of(columns.begin(), columns.end(), [](const Column& c) { return isBlobType(c.type); });
+    const std::size_t step = pictures ? kKeysPerWork / 16 : kKeysPerWork;
+    for (std::size_t from = 0; from < all.size() && going; from += step) {
         work.keys.assign(all.begin() + static_cast<std::ptrdiff_t>(from),
-                         all.begin() +
-                             static_cast<std::ptrdiff_t>(std::min(all.size(), from + kKeysPerWork)));
+                         all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), from + step)));
         work.origin = std::move(readKeyedRows(check_.origin(), table, work.keys).byKey);
         hand();
     }

@@ -20,8 +20,10 @@ namespace {
 constexpr std::size_t kMostWaiting = 4;
 // How often a writer commits what it wrote.
 constexpr auto kCommitEvery = std::chrono::seconds(2);
-// Text of one block: a prepare of more costs the server more than the round trips it saves.
+// Text of one block: a prepare of more costs the server more than the round trips it saves. And the values
+// one block carries (pictures), kept within a few megabytes.
 constexpr std::size_t kMostBlockText = 256 * 1024;
+constexpr std::size_t kMostBlockValues = 4 * 1024 * 1024;
 
 std::size_t contexts(const KeyWrites& key) {
     std::size_t n = 0;
@@ -34,6 +36,14 @@ std::size_t textOf(const KeyWrites& key) {
     std::size_t n = 0;
     for (const DeferredWrite& w : key.writes)
         n += w.text.size() + 48 * w.params.size();
+    return n;
+}
+
+std::size_t valuesOf(const KeyWrites& key) {
+    std::size_t n = 0;
+    for (const DeferredWrite& w : key.writes)
+        for (const Value& v : w.params)
+            n += v.kind() == Value::Kind::String ? v.asString().size() : sizeof(Value);
     return n;
 }
 
@@ -210,11 +220,14 @@ void RepairWriter::send(std::vector<KeyWrites>& keys) {
         std::size_t end = next;
         std::size_t used = 0;
         std::size_t text = 0;
+        std::size_t values = 0;
         while (end < keys.size() && end - next < most && carried(keys[end]) &&
                used + contexts(keys[end]) <= kMostBlockContexts &&
-               (end == next || text + textOf(keys[end]) <= kMostBlockText)) {
+               (end == next || (text + textOf(keys[end]) <= kMostBlockText &&
+                                values + valuesOf(keys[end]) <= kMostBlockValues))) {
             used += contexts(keys[end]);
             text += textOf(keys[end]);
+            values += valuesOf(keys[end]);
             ++end;
         }
         std::vector<std::array<std::string, 3>> lines;
