@@ -18,7 +18,7 @@ namespace {
 // table have the same text and stay prepared; fewer when their rows are large (pictures), so that what waits
 // for the writers stays within some megabytes.
 constexpr std::size_t kKeysPerWork = 1024;
-constexpr std::size_t kMostWorkBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMostWorkBytes = 8 * 1024 * 1024;
 
 std::size_t bytesOf(const std::vector<std::vector<Value>>& rows) {
     std::size_t n = 0;

@@ -17,7 +17,7 @@ namespace envio {
 namespace {
 
 // How much work may wait for the writers: bounded, since the origin's rows (pictures) can be large.
-constexpr std::size_t kMostWaiting = 4;
+constexpr std::size_t kMostWaiting = 2;
 // How often a writer commits what it wrote.
 constexpr auto kCommitEvery = std::chrono::seconds(2);
 // Text of one block: a prepare of more costs the server more than the round trips it saves. And the values
