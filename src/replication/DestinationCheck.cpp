@@ -35,12 +35,6 @@ std::optional<std::vector<Column>> describe(Connection& connection, const char* 
 
 } // namespace
 
-void abandonForOrigin(const LinkLost& failure) {
-    if (const auto* silent = dynamic_cast<const LinkSilent*>(&failure))
-        throw OperatorError(originSilentText(silent->host(), silent->seconds()));
-    throw OperatorError(originLostText(failure.what()));
-}
-
 std::vector<PendingKey> pendingKeys(Connection& origin, const std::string& code) {
     Query query("QEventos", origin);
     query.setText("select RPEV_TIPO, RPEV_IDDOC, RPEV_CODIGO, RPEV_OPER, RPEV_ERROR from REPLICA_EVENTOS "
@@ -77,13 +71,7 @@ DestinationCheck::DestinationCheck(const ParameterList& origin, const ParameterL
 DestinationCheck::~DestinationCheck() = default;
 
 void DestinationCheck::attach(Connection& c, const DestinationSummary& d) {
-    c.disconnect();
-    c.setParameter("Database", d.location);
-    c.setParameter("User_Name", settings_.user);
-    c.setParameter("password", settings_.password);
-    c.setParameter("LockTimeout", std::to_string(settings_.lockWaitSeconds));
-    c.setParameter("NetworkWait", std::to_string(settings_.networkWaitSeconds));
-    c.setLinkLabel(d.name);
+    aimAtDestination(c, d, settings_);
     c.connect();
 }
 

@@ -66,10 +66,6 @@ private:
     std::vector<TableState> tables_;
 };
 
-// Raises the failure that ends a check or a repair of every destination when the origin's link is lost or its
-// server goes silent, in the operator's words.
-[[noreturn]] void abandonForOrigin(const LinkLost& failure);
-
 // The origin's pending events for the destination `code` that a send run would take up, as the table and key
 // each would write (the keys "in transit"), with the failure noted on each (empty when none).
 struct PendingKey {

@@ -53,14 +53,23 @@ bool isLockWait(long code) {
     return code == kDeadlock || code == kLockConflict || code == kUpdateConflict || code == kLockTimeout;
 }
 
-// The failure that abandons the run when the origin's link is lost or its server goes silent.
-[[noreturn]] void abandonForOrigin(const LinkLost& failure) {
+} // namespace
+
+void abandonForOrigin(const LinkLost& failure) {
     if (const auto* silent = dynamic_cast<const LinkSilent*>(&failure))
         throw OperatorError(originSilentText(silent->host(), silent->seconds()));
     throw OperatorError(originLostText(failure.what()));
 }
 
-} // namespace
+void aimAtDestination(Connection& c, const DestinationSummary& d, const SendSettings& settings) {
+    c.disconnect();
+    c.setParameter("Database", d.location);
+    c.setParameter("User_Name", settings.user);
+    c.setParameter("password", settings.password);
+    c.setParameter("LockTimeout", std::to_string(settings.lockWaitSeconds));
+    c.setParameter("NetworkWait", std::to_string(settings.networkWaitSeconds));
+    c.setLinkLabel(d.name);
+}
 
 SendLane::SendLane(const ParameterList& origin, const ParameterList& destination,
                    const SendSettings& settings, RunObserver& observer, const std::atomic<bool>& abandoned)
@@ -125,13 +134,7 @@ bool SendLane::send(DestinationSummary& d) {
 }
 
 bool SendLane::attach(DestinationSummary& d) {
-    destination_.disconnect();
-    destination_.setParameter("Database", d.location);
-    destination_.setParameter("User_Name", settings_.user);
-    destination_.setParameter("password", settings_.password);
-    destination_.setParameter("LockTimeout", std::to_string(settings_.lockWaitSeconds));
-    destination_.setParameter("NetworkWait", std::to_string(settings_.networkWaitSeconds));
-    destination_.setLinkLabel(d.name);
+    aimAtDestination(destination_, d, settings_);
     try {
         destination_.connect();
         d.connected = true;

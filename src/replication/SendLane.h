@@ -17,6 +17,7 @@
 
 namespace envio {
 
+class LinkLost;
 struct ReplicationEvent;
 
 // What a send run gives every destination it serves.
@@ -30,6 +31,14 @@ struct SendSettings {
     // Sees every statement the run's attachments execute, with the attachment (tracing, tests).
     std::function<void(const Connection&, const std::string& sql, const std::vector<Value>& params)> trace;
 };
+
+// Sets a connection to attach to the destination `d` as a send run does: its location, the replication
+// credentials and the run's waits; the link watch names it by the destination's name.
+void aimAtDestination(Connection& connection, const DestinationSummary& d, const SendSettings& settings);
+
+// Raises the failure that abandons a run, a check or a repair when the origin's link is lost or its server
+// goes silent, in the operator's words.
+[[noreturn]] void abandonForOrigin(const LinkLost& failure);
 
 // One destination after another on a thread of its own: its own attachments to the origin and to the
 // destination it is serving, the origin reader that also stamps, the event list, the destination rows, an

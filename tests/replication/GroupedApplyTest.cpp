@@ -138,15 +138,6 @@ std::vector<EventSpec> eventStream(std::mt19937& rng, int count) {
     return out;
 }
 
-const char* const kReplicated[] = {
-    "select * from ARTICULO order by ARTI_COD",
-    "select * from PRECIOS_ARTICULO order by LIPR_COD, ARTI_COD",
-    "select * from PRECIOS_FUTUROS order by PRFU_ID",
-    "select * from PRECIOS_FUTUROS_ARTICULOS order by PRFU_ID, ARTI_COD",
-    "select * from DESCUENTOS_PRECIOS order by DCTP_ID, DCTP_NOMBRE, DCTP_PORC",
-    "select * from DESCUENTOS_PRECIOS_DET order by DCTP_ID, ARTI_COD, DCPD_PORC",
-};
-
 // What the runs left of the events of one company, in registration order: stamped or not, and the note.
 std::vector<std::string> eventOutcomes(TestDatabase& origin, const std::string& company) {
     return origin.rows(
@@ -218,7 +209,7 @@ TEST_F(GroupedApplyTest, GroupedAndOneByOneLeaveTheSameDestinationsStampsNotesAn
         groups += runWith(100);
     EXPECT_GT(groups, 0) << "no events went together";
 
-    for (const char* table : kReplicated)
+    for (const char* table : kReplicatedRows)
         EXPECT_EQ(destinations_[0]->rows(table), destinations_[1]->rows(table)) << table;
     origin().run("UPDATE REPLICA_EVENTOS SET RPEV_COMPANIA = '002' WHERE RPEV_COMPANIA = 'X02'");
     EXPECT_EQ(eventOutcomes(origin(), "002"), eventOutcomes(origin(), "003"));
@@ -260,7 +251,7 @@ TEST_F(GroupedApplyTest, EventsWrittenButNotStampedAreAppliedAgainToTheSameEffec
     int groups = runWith(100) + runWith(100);
     ASSERT_EQ(origin().scalar("select count(*) from replica_eventos where rpev_fecrep is null"), "0");
     std::vector<std::vector<std::string>> written;
-    for (const char* table : kReplicated)
+    for (const char* table : kReplicatedRows)
         written.push_back(destination.rows(table));
 
     origin().run("UPDATE REPLICA_EVENTOS SET RPEV_FECREP = NULL, RPEV_HORAREP = NULL");
@@ -269,8 +260,8 @@ TEST_F(GroupedApplyTest, EventsWrittenButNotStampedAreAppliedAgainToTheSameEffec
     EXPECT_EQ(origin().scalar("select count(*) from replica_eventos where rpev_fecrep is null"), "0");
     EXPECT_EQ(origin().scalar("select count(*) from replica_eventos where rpev_error is not null"), "0");
     EXPECT_TRUE(install_.errorEntries().empty());
-    for (std::size_t t = 0; t < std::size(kReplicated); ++t)
-        EXPECT_EQ(destination.rows(kReplicated[t]), written[t]) << kReplicated[t];
+    for (std::size_t t = 0; t < std::size(kReplicatedRows); ++t)
+        EXPECT_EQ(destination.rows(kReplicatedRows[t]), written[t]) << kReplicatedRows[t];
 }
 
 TEST(GroupedApplyKeys, AnEventWaitsForTheNextGroupWhenItTouchesARowOrHeaderOfThisOne) {

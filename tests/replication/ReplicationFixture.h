@@ -230,6 +230,16 @@ inline const char* const kArticleColumns =
     "ARTI_DTOMAX, ARTI_CUM, "
     "ARTI_POSARANCEL, ARTI_REUSOB, ARTI_MERMAENT, ARTI_MERMAPOR, ARTI_SOBTOT";
 
+// Every row of the six replicated tables, in an order that does not depend on the server's.
+inline const char* const kReplicatedRows[] = {
+    "select * from ARTICULO order by ARTI_COD",
+    "select * from PRECIOS_ARTICULO order by LIPR_COD, ARTI_COD",
+    "select * from PRECIOS_FUTUROS order by PRFU_ID",
+    "select * from PRECIOS_FUTUROS_ARTICULOS order by PRFU_ID, ARTI_COD",
+    "select * from DESCUENTOS_PRECIOS order by DCTP_ID, DCTP_NOMBRE, DCTP_PORC",
+    "select * from DESCUENTOS_PRECIOS_DET order by DCTP_ID, ARTI_COD, DCPD_PORC",
+};
+
 // An origin company 001 with its destinations, the installation directory, fixed regional formats and
 // recorded boxes. Each test builds only the databases it needs.
 class ReplicationTest : public testing::Test {

@@ -38,15 +38,6 @@ public:
     std::function<void(const RepairProgress&)> onProgress;
 };
 
-const char* const kReplicated[] = {
-    "select * from ARTICULO order by ARTI_COD",
-    "select * from PRECIOS_ARTICULO order by LIPR_COD, ARTI_COD",
-    "select * from PRECIOS_FUTUROS order by PRFU_ID",
-    "select * from PRECIOS_FUTUROS_ARTICULOS order by PRFU_ID, ARTI_COD",
-    "select * from DESCUENTOS_PRECIOS order by DCTP_ID, DCTP_NOMBRE, DCTP_PORC",
-    "select * from DESCUENTOS_PRECIOS_DET order by DCTP_ID, ARTI_COD, DCPD_PORC",
-};
-
 // Article codes with a quote, a byte above 127 and a trailing blank among them.
 const std::vector<std::string> kCodes{"V-0",
                                       "V'1",
@@ -424,7 +415,7 @@ TEST_F(VerifyTest, RepairAndAppliersWriteTheSameRows) {
     ASSERT_EQ(result.size(), 2U);
     for (const DestinationDrift& d : result)
         EXPECT_TRUE(d.level()) << driftText(result);
-    for (const char* t : kReplicated)
+    for (const char* t : kReplicatedRows)
         EXPECT_EQ(byEvents.rows(t), byRepair.rows(t)) << t;
     expectDigestsAgree(byEvents);
     ASSERT_EQ(observer_.repairs.size(), 1U) << "only the empty branch needed a repair";
