@@ -184,13 +184,13 @@ DestinationDrift DestinationCheck::check(const DestinationSummary& d) {
                 if (!e.note.empty())
                     t.refusedInTransit[keyText(e.target.key)] = e.note;
             }
-            auto sortOut = [&](std::vector<RowKey>& keys, std::vector<RowKey>& into) {
-                for (RowKey& key : keys)
+            auto sortOut = [&](std::vector<TableKey>& keys, std::vector<TableKey>& into) {
+                for (TableKey& key : keys)
                     (moving.count(keyText(key)) ? t.inTransit : into).push_back(std::move(key));
             };
             sortOut(k.missing, t.missing);
             sortOut(k.extra, t.extra);
-            std::vector<RowKey> changed;
+            std::vector<TableKey> changed;
             sortOut(k.changed, changed);
             if (!changed.empty())
                 compareRows(i, changed, t);
@@ -200,7 +200,7 @@ DestinationDrift DestinationCheck::check(const DestinationSummary& d) {
             sortKeys(t.inTransit);
             std::erase_if(t.refusedInTransit, [&](const auto& note) {
                 return std::none_of(t.inTransit.begin(), t.inTransit.end(),
-                                    [&](const RowKey& k) { return keyText(k) == note.first; });
+                                    [&](const TableKey& k) { return keyText(k) == note.first; });
             });
         }
         drift.checked = true;
@@ -217,7 +217,8 @@ DestinationDrift DestinationCheck::check(const DestinationSummary& d) {
 
 // The rows of keys whose digests differ, read from both sides and compared as the appliers would write
 // them: a difference the copy's own conversion explains is none.
-void DestinationCheck::compareRows(std::size_t index, const std::vector<RowKey>& changed, TableDrift& drift) {
+void DestinationCheck::compareRows(std::size_t index, const std::vector<TableKey>& changed,
+                                   TableDrift& drift) {
     TableState& state = tables_[index];
     TableRows destination = readKeyedRows(destinationRows(), *state.table, changed);
     if (state.destinationColumns.empty())
@@ -231,7 +232,7 @@ void DestinationCheck::compareRows(std::size_t index, const std::vector<RowKey>&
     if (!origin.columns.empty())
         state.originColumns = origin.columns;
     CopyPreview& copy = preview(index);
-    for (const RowKey& key : changed) {
+    for (const TableKey& key : changed) {
         const std::string text = keyText(key);
         const auto& originRows = origin.byKey[text];
         const auto& destinationRows = destination.byKey[text];

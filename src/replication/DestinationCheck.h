@@ -55,7 +55,7 @@ public:
 
 private:
     void attach(Connection& connection, const DestinationSummary& d);
-    void compareRows(std::size_t index, const std::vector<RowKey>& changed, TableDrift& drift);
+    void compareRows(std::size_t index, const std::vector<TableKey>& changed, TableDrift& drift);
 
     const SendSettings& settings_;
     SharedDigests* shared_;

@@ -113,7 +113,7 @@ void DestinationRepair::phase(long long rows, const std::function<void()>& produ
         std::rethrow_exception(shared_->failure());
 }
 
-void DestinationRepair::produceDeletes(std::size_t t, const std::vector<RowKey>& keys) {
+void DestinationRepair::produceDeletes(std::size_t t, const std::vector<TableKey>& keys) {
     for (std::size_t from = 0; from < keys.size(); from += kKeysPerWork) {
         RepairWork work;
         work.table = t;
@@ -133,9 +133,9 @@ void DestinationRepair::produceWrites(std::size_t t, const TableDrift& drift) {
     check_.preview(t); // both sides' columns, described before the writers copy rows
     std::set<std::string> wanted;
     std::set<std::string> different;
-    for (const RowKey& k : drift.missing)
+    for (const TableKey& k : drift.missing)
         wanted.insert(keyText(k));
-    for (const RowKey& k : drift.different) {
+    for (const TableKey& k : drift.different) {
         wanted.insert(keyText(k));
         different.insert(keyText(k));
     }
@@ -147,8 +147,8 @@ void DestinationRepair::produceWrites(std::size_t t, const TableDrift& drift) {
     auto hand = [&] {
         if (work.keys.empty() || !going)
             return;
-        std::vector<RowKey> held;
-        for (const RowKey& key : work.keys)
+        std::vector<TableKey> held;
+        for (const TableKey& key : work.keys)
             if (different.count(keyText(key)))
                 held.push_back(key);
         if (!held.empty())
@@ -161,7 +161,7 @@ void DestinationRepair::produceWrites(std::size_t t, const TableDrift& drift) {
     if (static_cast<long long>(wanted.size()) * 100 > drift.originRows * kWholeTablePercent) {
         streamKeyedRows(
             check_.origin(), table, [&](const std::string& text) { return going && wanted.count(text) > 0; },
-            [&](const std::vector<Column>&, const RowKey& key, std::vector<std::vector<Value>>&& rows) {
+            [&](const std::vector<Column>&, const TableKey& key, std::vector<std::vector<Value>>&& rows) {
                 bytes += bytesOf(rows);
                 work.keys.push_back(key);
                 work.origin[keyText(key)] = std::move(rows);
@@ -171,7 +171,7 @@ void DestinationRepair::produceWrites(std::size_t t, const TableDrift& drift) {
         hand();
         return;
     }
-    std::vector<RowKey> all = drift.missing;
+    std::vector<TableKey> all = drift.missing;
     all.insert(all.end(), drift.different.begin(), drift.different.end());
     // Rows with pictures go a few at a time.
     const auto& columns = check_.preview(t).originColumns();

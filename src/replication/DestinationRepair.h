@@ -29,7 +29,7 @@ public:
     virtual ~RepairObserver() = default;
     virtual void repairProgress(const DestinationSummary&, const RepairProgress&) {}
     // The destination refused the rows of `key`: `message` is the server's own words, as journaled.
-    virtual void rowRefused(const DestinationSummary&, const std::string& /*table*/, const RowKey& /*key*/,
+    virtual void rowRefused(const DestinationSummary&, const std::string& /*table*/, const TableKey& /*key*/,
                             const std::string& /*message*/) {}
 };
 
@@ -61,7 +61,7 @@ public:
 
 private:
     void phase(long long rows, const std::function<void()>& produce);
-    void produceDeletes(std::size_t table, const std::vector<RowKey>& keys);
+    void produceDeletes(std::size_t table, const std::vector<TableKey>& keys);
     void produceWrites(std::size_t table, const TableDrift& drift);
 
     DestinationCheck& check_;

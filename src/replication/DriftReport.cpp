@@ -18,9 +18,9 @@ QString text(const std::string& bytes) {
     return fromAnsi(bytes);
 }
 
-QJsonArray keyList(const std::vector<RowKey>& keys) {
+QJsonArray keyList(const std::vector<TableKey>& keys) {
     QJsonArray list;
-    for (const RowKey& key : keys) {
+    for (const TableKey& key : keys) {
         QJsonArray values;
         for (const std::string& v : key)
             values.append(text(v));
@@ -72,7 +72,7 @@ std::string oneLine(std::string s) {
     return out;
 }
 
-void listKeys(std::string& out, const char* caption, const std::vector<RowKey>& keys) {
+void listKeys(std::string& out, const char* caption, const std::vector<TableKey>& keys) {
     if (keys.empty())
         return;
     out += "      " + std::string(caption) + " (" + std::to_string(keys.size()) + "):";
@@ -91,15 +91,15 @@ bool DestinationDrift::level() const {
            std::all_of(tables.begin(), tables.end(), [](const TableDrift& t) { return t.level(); });
 }
 
-std::string keyCaption(const RowKey& key) {
+std::string keyCaption(const TableKey& key) {
     std::string out;
     for (std::size_t i = 0; i < key.size(); ++i)
         out += (i ? " / " : "") + key[i];
     return out;
 }
 
-void sortKeys(std::vector<RowKey>& keys) {
-    std::sort(keys.begin(), keys.end(), [](const RowKey& a, const RowKey& b) {
+void sortKeys(std::vector<TableKey>& keys) {
+    std::sort(keys.begin(), keys.end(), [](const TableKey& a, const TableKey& b) {
         for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
             const auto x = number(a[i]);
             const auto y = number(b[i]);
@@ -133,7 +133,7 @@ std::string driftJson(const std::vector<DestinationDrift>& destinations) {
             table[QStringLiteral("different")] = keyList(t.different);
             table[QStringLiteral("inTransit")] = keyList(t.inTransit);
             QJsonArray refused;
-            for (const RowKey& key : t.inTransit) {
+            for (const TableKey& key : t.inTransit) {
                 const auto note = t.refusedInTransit.find(keyText(key));
                 if (note == t.refusedInTransit.end())
                     continue;
@@ -178,7 +178,7 @@ std::string driftText(const std::vector<DestinationDrift>& destinations) {
             listKeys(out, "sobran en el destino", t.extra);
             listKeys(out, "diferentes", t.different);
             listKeys(out, "en camino (eventos pendientes)", t.inTransit);
-            for (const RowKey& key : t.inTransit) {
+            for (const TableKey& key : t.inTransit) {
                 const auto note = t.refusedInTransit.find(keyText(key));
                 if (note != t.refusedInTransit.end())
                     out += "      " + utf8(text(keyCaption(key))) +

@@ -14,10 +14,11 @@ struct TableDrift {
     std::string table;
     long long originRows = 0;
     long long destinationRows = 0;
-    std::vector<RowKey> missing;   // rows of the origin the destination lacks
-    std::vector<RowKey> extra;     // rows of the destination the origin lacks
-    std::vector<RowKey> different; // rows the destination holds otherwise than the appliers would write them
-    std::vector<RowKey> inTransit; // keys that differ and have an event on its way: left to the queue
+    std::vector<TableKey> missing; // rows of the origin the destination lacks
+    std::vector<TableKey> extra;   // rows of the destination the origin lacks
+    std::vector<TableKey>
+        different; // rows the destination holds otherwise than the appliers would write them
+    std::vector<TableKey> inTransit; // keys that differ and have an event on its way: left to the queue
     // The failure noted on the pending event of an in-transit key the destination refused, by key text.
     std::map<std::string, std::string> refusedInTransit;
     std::string error; // why the table could not be compared; empty when it was
@@ -43,12 +44,12 @@ std::string driftJson(const std::vector<DestinationDrift>& destinations);
 // The check's report for people (UTF-8): per destination and table, the rows of each side and the keys.
 std::string driftText(const std::vector<DestinationDrift>& destinations);
 // A key as people read it: its values separated by " / ".
-std::string keyCaption(const RowKey& key);
+std::string keyCaption(const TableKey& key);
 // Writes the drift of every destination for the node exporter's textfile collector, whole or not at all.
 bool writeDriftMetrics(const std::vector<DestinationDrift>& destinations, const QDateTime& at,
                        const std::string& path);
 
 // Sorts keys as people expect them: numbers by value, codes by their bytes.
-void sortKeys(std::vector<RowKey>& keys);
+void sortKeys(std::vector<TableKey>& keys);
 
 } // namespace envio

@@ -49,8 +49,9 @@ std::string condition(const Connection& connection, const VerifiedTable& table) 
 
 } // namespace
 
-RowKey rowKey(const VerifiedTable& table, const std::vector<Column>& columns, const std::vector<Value>& row) {
-    RowKey key;
+TableKey rowKey(const VerifiedTable& table, const std::vector<Column>& columns,
+                const std::vector<Value>& row) {
+    TableKey key;
     for (const KeyColumn& k : table.keys) {
         const int at = columnNamed(columns, k.name);
         key.push_back(at < 0 || static_cast<std::size_t>(at) >= row.size()
@@ -60,7 +61,7 @@ RowKey rowKey(const VerifiedTable& table, const std::vector<Column>& columns, co
     return key;
 }
 
-bool keyParameters(const VerifiedTable& table, const RowKey& key, std::vector<Value>& params) {
+bool keyParameters(const VerifiedTable& table, const TableKey& key, std::vector<Value>& params) {
     if (key.size() != table.keys.size())
         return false;
     for (std::size_t i = 0; i < key.size(); ++i) {
@@ -78,10 +79,11 @@ bool keyParameters(const VerifiedTable& table, const RowKey& key, std::vector<Va
     return true;
 }
 
-TableRows readKeyedRows(Connection& connection, const VerifiedTable& table, const std::vector<RowKey>& keys) {
+TableRows readKeyedRows(Connection& connection, const VerifiedTable& table,
+                        const std::vector<TableKey>& keys) {
     TableRows out;
     std::map<std::string, bool> asked;
-    for (const RowKey& k : keys)
+    for (const TableKey& k : keys)
         asked[keyText(k)] = true;
     const std::string head = "SELECT * FROM " + name(connection, table.name, true) + " WHERE ";
     const std::string one = condition(connection, table);
@@ -113,7 +115,7 @@ TableRows readKeyedRows(Connection& connection, const VerifiedTable& table, cons
 
 void streamKeyedRows(Connection& connection, const VerifiedTable& table,
                      const std::function<bool(const std::string& keyText)>& wanted,
-                     const std::function<void(const std::vector<Column>&, const RowKey&,
+                     const std::function<void(const std::vector<Column>&, const TableKey&,
                                               std::vector<std::vector<Value>>&&)>& take) {
     std::string order;
     for (const KeyColumn& k : table.keys)
@@ -123,7 +125,7 @@ void streamKeyedRows(Connection& connection, const VerifiedTable& table,
     query.open();
     const std::vector<Column> columns = query.columns();
     std::vector<std::vector<Value>> rows;
-    RowKey key;
+    TableKey key;
     std::string text;
     auto flush = [&] {
         if (!rows.empty())
@@ -134,7 +136,7 @@ void streamKeyedRows(Connection& connection, const VerifiedTable& table,
         std::vector<Value> row;
         for (int i = 0; i < query.fieldCount(); ++i)
             row.push_back(query.field(i).value());
-        RowKey k = rowKey(table, columns, row);
+        TableKey k = rowKey(table, columns, row);
         std::string t = keyText(k);
         if (t != text) {
             flush();

@@ -30,7 +30,7 @@ std::vector<std::vector<Value>> readRows(Connection& connection, const std::stri
 
 // The rows of some buckets of a table at a level, with their keys and hashes.
 struct LeafRow {
-    RowKey key;
+    TableKey key;
     long long hash = 0;
 };
 using LeafRows = std::map<std::string, std::vector<LeafRow>>; // by key text

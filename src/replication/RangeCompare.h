@@ -41,9 +41,9 @@ private:
 struct KeyDifferences {
     long long originRows = 0;
     long long destinationRows = 0;
-    std::vector<RowKey> missing; // only the origin has rows of the key
-    std::vector<RowKey> extra;   // only the destination has
-    std::vector<RowKey> changed; // both have, and the texts of their rows differ
+    std::vector<TableKey> missing; // only the origin has rows of the key
+    std::vector<TableKey> extra;   // only the destination has
+    std::vector<TableKey> changed; // both have, and the texts of their rows differ
 };
 
 // Compares tables on the servers: both sides digest each table by buckets of its keys, and only the buckets

@@ -173,7 +173,7 @@ void RepairWriter::write(RepairWork& work) {
     const VerifiedTable& table = verifiedTables()[work.table];
     std::vector<KeyWrites> keys;
     if (work.deletes) {
-        for (const RowKey& key : work.keys) {
+        for (const TableKey& key : work.keys) {
             KeyWrites w = keyDelete(table, destination_.dialect(), key);
             if (!w.refusal.empty())
                 shared_.refuse(w, w.refusal);
@@ -183,7 +183,7 @@ void RepairWriter::write(RepairWork& work) {
     } else {
         KeyWriter writer(table, shared_.check.preview(work.table), destination_.dialect());
         static const std::vector<std::vector<Value>> none;
-        for (const RowKey& key : work.keys) {
+        for (const TableKey& key : work.keys) {
             const std::string text = keyText(key);
             const auto o = work.origin.find(text);
             const auto d = work.held.find(text);

@@ -27,7 +27,7 @@ using KeyedRowList = std::map<std::string, std::vector<std::vector<Value>>>;
 struct RepairWork {
     std::size_t table = 0;
     bool deletes = false;
-    std::vector<RowKey> keys;
+    std::vector<TableKey> keys;
     KeyedRowList origin;
     KeyedRowList held;
 };

@@ -81,7 +81,7 @@ std::optional<DeferredWrite> KeyWriter::updateOf(const std::vector<Value>& origi
     return w;
 }
 
-KeyWrites KeyWriter::writes(const RowKey& key, const std::vector<std::vector<Value>>& originRows,
+KeyWrites KeyWriter::writes(const TableKey& key, const std::vector<std::vector<Value>>& originRows,
                             const std::vector<std::vector<Value>>& destinationRows) {
     KeyWrites out{&table_, key, "insertar", {}, {}};
     if (originRows.empty())
@@ -110,7 +110,7 @@ KeyWrites KeyWriter::writes(const RowKey& key, const std::vector<std::vector<Val
     return out;
 }
 
-KeyWrites keyDelete(const VerifiedTable& table, int dialect, const RowKey& key) {
+KeyWrites keyDelete(const VerifiedTable& table, int dialect, const TableKey& key) {
     KeyWrites out{&table, key, "borrar", {}, {}};
     DeferredWrite w;
     w.table = table.name;

@@ -17,7 +17,7 @@ class Field;
 // generates them: the same column rules, the same statements.
 struct KeyWrites {
     const VerifiedTable* table = nullptr;
-    RowKey key;
+    TableKey key;
     const char* action = ""; // what the audit line says: "insertar", "actualizar", "reemplazar", "borrar"
     std::vector<DeferredWrite> writes;
     // Why the key cannot be written (the copy's or the required check's failure, as the appliers would meet
@@ -33,7 +33,7 @@ public:
     // The writes that make the destination hold the origin's rows of `key`: an insert for a key the
     // destination lacks, an update of the row it holds, and for a key several rows may share (a discount)
     // whose rows differ in number, a delete of the destination's rows and an insert of each of the origin's.
-    KeyWrites writes(const RowKey& key, const std::vector<std::vector<Value>>& originRows,
+    KeyWrites writes(const TableKey& key, const std::vector<std::vector<Value>>& originRows,
                      const std::vector<std::vector<Value>>& destinationRows);
 
 private:
@@ -52,6 +52,6 @@ private:
 };
 
 // The delete of the destination's rows of `key`, by its key columns.
-KeyWrites keyDelete(const VerifiedTable& table, int dialect, const RowKey& key);
+KeyWrites keyDelete(const VerifiedTable& table, int dialect, const TableKey& key);
 
 } // namespace envio

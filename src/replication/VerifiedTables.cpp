@@ -30,7 +30,7 @@ const VerifiedTable* verifiedTable(const std::string& name) {
     return nullptr;
 }
 
-std::string keyText(const RowKey& key) {
+std::string keyText(const TableKey& key) {
     std::string text;
     for (std::size_t i = 0; i < key.size(); ++i) {
         if (i > 0)

@@ -29,15 +29,15 @@ const VerifiedTable* verifiedTable(const std::string& name);
 
 // The rows of a table that share one key: the key's values as text, in the table's key order, numbers in
 // plain decimal text, codes without their trailing blanks.
-using RowKey = std::vector<std::string>;
+using TableKey = std::vector<std::string>;
 
 // A key as one text, for maps: its values joined by a separator no code holds.
-std::string keyText(const RowKey& key);
+std::string keyText(const TableKey& key);
 
 // The table and key whose rows an event would write or delete; nothing for an event of another type.
 struct EventTarget {
     const VerifiedTable* table;
-    RowKey key;
+    TableKey key;
 };
 std::optional<EventTarget> eventTarget(const ReplicationEvent& event);
 

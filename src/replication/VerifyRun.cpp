@@ -15,8 +15,6 @@
 
 namespace envio {
 
-namespace {
-
 long long rowsToRepair(const DestinationDrift& d, bool deleteExtra) {
     long long n = 0;
     for (const TableDrift& t : d.tables)
@@ -24,8 +22,6 @@ long long rowsToRepair(const DestinationDrift& d, bool deleteExtra) {
                                     (deleteExtra && t.table != "ARTICULO" ? t.extra.size() : 0));
     return n;
 }
-
-} // namespace
 
 std::vector<DestinationDrift> verifyDestinations(RunPlan plan, const VerifyOptions& options,
                                                  VerifyObserver& observer) {

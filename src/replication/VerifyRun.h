@@ -25,6 +25,9 @@ struct VerifyOptions {
     std::vector<std::string> destinations; // codes of the destinations to check; empty: all of them
 };
 
+// How many rows a repair of what a check found would write or delete.
+long long rowsToRepair(const DestinationDrift& found, bool deleteExtra);
+
 // Checks the destinations of the plan (those named, or all), several at once, each on a thread of its own
 // with attachments of its own; with a repair, repairs each destination that is not level and checks it
 // again. Returns what was found of each, in the order of the list (a code named but not in the list comes

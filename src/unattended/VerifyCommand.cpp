@@ -55,7 +55,7 @@ public:
             out_ << " (" << p.table << ")";
         out_ << std::endl;
     }
-    void rowRefused(const DestinationSummary& d, const std::string& table, const RowKey& key,
+    void rowRefused(const DestinationSummary& d, const std::string& table, const TableKey& key,
                     const std::string& message) override {
         logLine(LogPriority::Warning,
                 utf8(d.code) + " " + table + " " + utf8(keyCaption(key)) + ": " + utf8(message));

@@ -19,7 +19,7 @@ namespace {
 // What a check or a repair told.
 class RecordingVerify : public VerifyObserver {
 public:
-    void rowRefused(const DestinationSummary&, const std::string& table, const RowKey& key,
+    void rowRefused(const DestinationSummary&, const std::string& table, const TableKey& key,
                     const std::string& message) override {
         const std::lock_guard guard(lock);
         refused.push_back(table + " " + keyCaption(key) + ": " + message);
@@ -184,9 +184,9 @@ protected:
     RecordingVerify observer_;
 };
 
-std::vector<std::string> captions(const std::vector<RowKey>& keys) {
+std::vector<std::string> captions(const std::vector<TableKey>& keys) {
     std::vector<std::string> out;
-    for (const RowKey& k : keys)
+    for (const TableKey& k : keys)
         out.push_back(keyCaption(k));
     return out;
 }
