@@ -7,7 +7,7 @@
 #include "base/AnsiCodec.h"
 #include "db/LinkWatch.h"
 #include "replication/OperatorTexts.h"
-#include "replication/PendingEvents.h"
+#include "replication/PendingFigures.h"
 #include "ui/Application.h"
 #include "ui/CompanySelector.h"
 #include "ui/DatasetGrid.h"
@@ -323,6 +323,11 @@ void MainWindow::wire() {
 
     connect(c.companySelector, &CompanySelector::keyChosen, this,
             [this](const QString& code) { destinationList_.setCompanyKey(toAnsi(code)); });
+    // The count follows the box: with it ticked, events that carry a failure are not sent.
+    connect(c.noRetryBox, &QCheckBox::toggled, this, [this] {
+        if (!session_.sendInProgress())
+            showPending();
+    });
 }
 
 // ---- start-up ---------------------------------------------------------------------------------------------
@@ -416,8 +421,16 @@ void MainWindow::connectOrigin() {
     showPending();
 }
 
+// What the next run would send to the destination list as the window holds it, unsaved entries included.
 void MainWindow::showPending() {
-    controls_.statusBar->setPending(countPendingEvents(session_.origin()));
+    std::optional<PendingFigures> figures;
+    if (session_.destinationList().isOpen()) {
+        std::vector<std::string> codes;
+        for (const DestinationSummary& d : planRun(session_, noRetryErrors()).destinations)
+            codes.push_back(d.code);
+        figures = readPendingFigures(session_.origin(), codes, noRetryErrors());
+    }
+    controls_.statusBar->setPending(figures, noRetryErrors());
 }
 
 // ---- destination list editor -----------------------------------------------------------------------------

@@ -155,8 +155,15 @@ public:
     int networkWait = 0;  // seconds a server may stay silent; 0 takes the settings file's
     int drainSeconds = 0; // runs again at once while a destination filled its reading, this long at most
 
-    ReplicationSession& session() { return session_; }
     ConsoleRunObserver& observer() { return observer_; }
+
+    // What the destinations the run met have pending now. Not after a stop: that is to end soon, and the
+    // metrics keep the figures last known.
+    void readPending(RunSummary& summary) {
+        summary.destinations = observer_.done;
+        if (!stop::requested())
+            summary.readPending(session_.origin(), noRetry_);
+    }
 
 private:
     ReplicationSession session_;
@@ -210,12 +217,10 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
             outcome = runUnattendedSequence(steps, arguments);
         } catch (...) {
             summary.error = steps.observer().lastError;
-            summary.destinations = steps.observer().done;
-            summary.readPending(steps.session().origin());
+            steps.readPending(summary);
             throw;
         }
-        summary.destinations = steps.observer().done;
-        summary.readPending(steps.session().origin());
+        steps.readPending(summary);
         switch (outcome) {
         case RunOutcome::Completed:
             return finish("completed", ExitCompleted);

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         status.json = line.json;
         status.warnAgeMinutes = line.warnAgeMinutes;
         status.critAgeMinutes = line.critAgeMinutes;
+        status.networkWait = line.networkWait;
         return envio::runStatus(line.positional, std::cout, status);
     }
     envio::RunOptions options;
