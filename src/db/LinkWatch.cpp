@@ -130,6 +130,14 @@ void LinkWatch::connecting(int socket) {
     attachingSlot->socket_ = socket;
 }
 
+void LinkWatch::closing(int fd) {
+    if (!attachingSlot)
+        return;
+    const std::lock_guard guard(attachingSlot->socketLock_);
+    if (attachingSlot->socket_ == fd)
+        attachingSlot->socket_ = -1;
+}
+
 std::vector<LinkWatch::Waiting> LinkWatch::waiting(std::chrono::seconds least) {
     std::vector<Waiting> out;
     Registry& r = registry();

@@ -23,7 +23,8 @@ namespace envio {
 // attachment is detached): when the inner one ends, the outer one is armed afresh, never left unarmed.
 //
 // A link is cut by asking the client library to abort the attachment or, while the attachment is still being
-// made and has no handle yet, by shutting down the socket the library connected for it.
+// made and has no handle yet, by shutting down the socket the library connected for it; never a socket that
+// was closed since and whose number another connection of the process now has.
 class LinkWatch {
 public:
     // One attachment's exchanges. Made before the attachment, dropped after it is detached.
@@ -103,8 +104,10 @@ public:
     };
     static std::vector<Waiting> waiting(std::chrono::seconds least);
 
-    // Called by the socket hook: a socket the calling thread is connecting.
+    // Called by the socket hook: a socket the calling thread is connecting, and a descriptor it is closing
+    // (a watched socket is forgotten before its number can be taken again).
     static void connecting(int socket);
+    static void closing(int fd);
 };
 
 } // namespace envio
