@@ -493,6 +493,13 @@ RunOutcome MainWindow::send() {
     const auto after = qScopeGuard([this] { afterRun(); });
     // One run per installation directory across processes; the timer keeps going, so a timed run tries again.
     const RunLock lock;
+    if (lock.state() == RunLock::State::Failed) {
+        // Unguarded runs could stamp the same events twice: none starts, and the timer stays off as after a
+        // run that failed, until "Enviar" is pressed again.
+        setTimerEnabled(false);
+        dialogs().message(lock.failureText());
+        return RunOutcome::Refused;
+    }
     if (!lock.taken())
         return RunOutcome::Busy;
     setTimerEnabled(false);

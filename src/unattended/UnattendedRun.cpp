@@ -138,6 +138,8 @@ public:
             return RunOutcome::Refused;
         }
         const RunLock lock;
+        if (lock.state() == RunLock::State::Failed)
+            throw OperatorError(toAnsi(lock.failureText()));
         if (!lock.taken())
             return RunOutcome::Busy;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(drainSeconds);
