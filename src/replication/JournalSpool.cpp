@@ -1,12 +1,15 @@
 #include "replication/JournalSpool.h"
 
 #include "app/InstallDirectory.h"
+#include "app/StopRequest.h"
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -18,36 +21,89 @@ namespace {
 
 constexpr const char* kSpoolPrefix = ".envio-diario-";
 
-// A record of a spool: "J <path length> <line length>\n", the journal's path, then the line. A record cut
-// short by a crash is dropped with what follows it.
+// A record of a spool: "J <path length> <line length>\n", the journal's path, then the line. Before a
+// journal's block is appended, "M <path length> <journal size> <block length>\n" and the path say where it
+// goes, so that a merge cut short (a killed process) is finished, not repeated. A record cut short by a crash
+// is dropped with what follows it.
 std::string record(const JournalLine& line) {
     return "J " + std::to_string(line.path.size()) + " " + std::to_string(line.bytes.size()) + "\n" +
            line.path + line.bytes;
 }
 
-std::vector<std::pair<std::string, std::string>> parse(const std::string& spool) {
+struct Spool {
     std::vector<std::pair<std::string, std::string>> lines;
+    // Journals whose block a merge began to append: where it went and how long it is.
+    std::map<std::string, std::pair<long long, std::size_t>> begun;
+};
+
+Spool parse(const std::string& spool) {
+    Spool parsed;
     std::size_t at = 0;
     while (at < spool.size()) {
         const std::size_t end = spool.find('\n', at);
-        if (end == std::string::npos || spool.compare(at, 2, "J ") != 0)
+        if (end == std::string::npos)
             break;
         std::size_t pathLength = 0;
-        std::size_t lineLength = 0;
-        if (std::sscanf(spool.c_str() + at, "J %zu %zu", &pathLength, &lineLength) != 2 ||
-            end + 1 + pathLength + lineLength > spool.size())
+        std::size_t length = 0;
+        long long offset = 0;
+        if (spool.compare(at, 2, "J ") == 0 &&
+            std::sscanf(spool.c_str() + at, "J %zu %zu", &pathLength, &length) == 2 &&
+            end + 1 + pathLength + length <= spool.size()) {
+            parsed.lines.emplace_back(spool.substr(end + 1, pathLength),
+                                      spool.substr(end + 1 + pathLength, length));
+            at = end + 1 + pathLength + length;
+        } else if (spool.compare(at, 2, "M ") == 0 &&
+                   std::sscanf(spool.c_str() + at, "M %zu %lld %zu", &pathLength, &offset, &length) == 3 &&
+                   end + 1 + pathLength <= spool.size()) {
+            parsed.begun[spool.substr(end + 1, pathLength)] = {offset, length};
+            at = end + 1 + pathLength;
+        } else {
             break;
-        lines.emplace_back(spool.substr(end + 1, pathLength), spool.substr(end + 1 + pathLength, lineLength));
-        at = end + 1 + pathLength + lineLength;
+        }
     }
-    return lines;
+    return parsed;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    for (std::size_t written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// How much of `block` the journal already holds from `offset` on: all of it, or a start that runs to the
+// journal's end (the append was cut), or nothing usable.
+std::size_t alreadyThere(const std::string& path, long long offset, const std::string& block) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st {};
+    std::string there(block.size(), '\0');
+    ssize_t got = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && offset >= 0 && offset <= st.st_size)
+        got = ::pread(fd, there.data(), there.size(), offset);
+    ::close(fd);
+    if (got < 0)
+        return 0;
+    there.resize(static_cast<std::size_t>(got));
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(there.begin(), there.end(), block.begin()).first - there.begin());
+    const bool endsThere = offset + static_cast<long long>(same) == static_cast<long long>(st.st_size);
+    return same == block.size() || (same == there.size() && endsThere) ? same : 0;
 }
 
 // Appends the spool's lines to their journals, journal by journal in the order each was first written to,
-// each journal's lines in one write that is on disk before the spool is emptied.
-void mergeLines(const std::vector<std::pair<std::string, std::string>>& lines) {
+// each journal's lines in one write that is on disk before the spool is emptied. Where a merge of this spool
+// began before, only what it did not append goes. `spool` (open for writing at its end) gets where each
+// block goes before it is appended; without it the blocks go unrecorded.
+void mergeLines(const Spool& spool, int record) {
     std::vector<std::pair<std::string, std::string>> blocks;
-    for (const auto& [path, line] : lines) {
+    for (const auto& [path, line] : spool.lines) {
         auto block = blocks.begin();
         while (block != blocks.end() && block->first != path)
             ++block;
@@ -56,8 +112,25 @@ void mergeLines(const std::vector<std::pair<std::string, std::string>>& lines) {
         else
             block->second += line;
     }
-    for (const auto& [path, bytes] : blocks)
+    for (const auto& [path, bytes] : blocks) {
+        if (const auto begun = spool.begun.find(path); begun != spool.begun.end()) {
+            if (begun->second.second == bytes.size()) {
+                const std::size_t there = alreadyThere(path, begun->second.first, bytes);
+                if (there < bytes.size())
+                    appendToJournal(path, bytes.substr(there), true);
+                continue;
+            }
+        }
+        struct stat st {};
+        const long long size = ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+        if (record >= 0) {
+            const std::string intent = "M " + std::to_string(path.size()) + " " + std::to_string(size) + " " +
+                                       std::to_string(bytes.size()) + "\n" + path;
+            if (!writeAll(record, intent) || ::fdatasync(record) != 0)
+                record = -1; // the block still goes; a merge cut short may then repeat it
+        }
         appendToJournal(path, bytes, true);
+    }
 }
 
 std::string readAll(int fd) {
@@ -109,15 +182,7 @@ void JournalSpool::hold(const JournalLine& line) {
         fd_ = ::open(spoolPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0640);
     }
     const std::string bytes = record(line);
-    bool kept = fd_ >= 0;
-    for (std::size_t written = 0; kept && written < bytes.size();) {
-        const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        kept = n > 0;
-        if (kept)
-            written += static_cast<std::size_t>(n);
-    }
+    bool kept = fd_ >= 0 && writeAll(fd_, bytes);
     kept = kept && ::fdatasync(fd_) == 0;
     if (kept) {
         holding_ = true;
@@ -135,7 +200,8 @@ void JournalSpool::hold(const JournalLine& line) {
 void JournalSpool::merge() {
     if (fd_ < 0 || !holding_)
         return;
-    mergeLines(parse(readAll(fd_)));
+    const stop::Finishing merging("diario");
+    mergeLines(parse(readAll(fd_)), fd_);
     while (::ftruncate(fd_, 0) != 0 && errno == EINTR) {
     }
     ::lseek(fd_, 0, SEEK_SET);
@@ -149,12 +215,19 @@ void JournalSpool::recover() {
     const QDir dir(directory->isEmpty() ? QDir::rootPath() : *directory);
     const QStringList spools =
         dir.entryList({QString::fromLatin1(kSpoolPrefix) + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    if (spools.isEmpty())
+        return;
+    const stop::Finishing merging("diario");
     for (const QString& name : spools) {
         const std::string path = QFile::encodeName(dir.filePath(name)).toStdString();
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        const bool recording = fd >= 0;
+        if (!recording)
+            fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
-        mergeLines(parse(readAll(fd)));
+        const std::string content = readAll(fd); // leaves it at its end, where a merge records
+        mergeLines(parse(content), recording ? fd : -1);
         ::close(fd);
         ::unlink(path.c_str());
     }

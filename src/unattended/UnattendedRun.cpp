@@ -201,12 +201,19 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
         summary.outcome = outcome;
         summary.exitCode = exitCode;
         summary.finished = QDateTime::currentDateTime();
-        if (options.summaryJson && !summary.write(*options.summaryJson))
-            logLine(LogPriority::Failure,
-                    "envio-precios-run: no se pudo escribir el resumen " + *options.summaryJson);
-        if (options.metrics && !writeRunMetrics(summary, *options.metrics))
-            logLine(LogPriority::Failure,
-                    "envio-precios-run: no se pudieron escribir las m\u00e9tricas " + *options.metrics);
+        // Each file is renamed into place whole, and a stop waits for it.
+        if (options.summaryJson) {
+            const stop::Finishing writing("resumen");
+            if (!summary.write(*options.summaryJson))
+                logLine(LogPriority::Failure,
+                        "envio-precios-run: no se pudo escribir el resumen " + *options.summaryJson);
+        }
+        if (options.metrics) {
+            const stop::Finishing writing("metricas");
+            if (!writeRunMetrics(summary, *options.metrics))
+                logLine(LogPriority::Failure,
+                        "envio-precios-run: no se pudieron escribir las m\u00e9tricas " + *options.metrics);
+        }
         return exitCode;
     };
     try {
