@@ -107,12 +107,15 @@ protected:
     int passedOver_ = 0;
 };
 
-TEST_F(ServiceTest, ThePasswordComesFromTheServiceCredentialWhenNoFileIsNamed) {
+// Also when the environment still names a file the service cannot read, as a run.env kept from an older
+// package does (the root-only file the credential is now made from).
+TEST_F(ServiceTest, ThePasswordComesFromTheServiceCredentialBeforeTheEnvironmentsFile) {
     QTemporaryDir credentials;
     ASSERT_TRUE(credentials.isValid());
     writePassword(credentials.filePath(QStringLiteral("password")), 0400);
     QProcessEnvironment environment = spanish();
-    environment.remove(QStringLiteral("ENVIO_PASSWORD_FILE"));
+    environment.insert(QStringLiteral("ENVIO_PASSWORD_FILE"),
+                       root_.filePath(QStringLiteral("de-root/password")));
     environment.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), credentials.path());
 
     const Outcome o = runWith(argumentsReadingThePassword(), environment);
