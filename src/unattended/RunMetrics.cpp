@@ -186,7 +186,8 @@ std::string runMetricsText(const RunSummary& summary, const std::string& previou
             const auto series = previous.find(kFamilies[f].name);
             if (series == previous.end())
                 continue;
-            for (const auto& [labels, value] : series->second) {
+            for (const auto& sample : series->second) {
+                const std::string& labels = sample.first;
                 const bool known = std::any_of(companies.begin(), companies.end(),
                                                [&](const Company& c) { return c.labels == labels; });
                 if (!known)
