@@ -214,10 +214,10 @@ void Connection::detachQuery(Query* query) {
     std::erase(queries_, query);
 }
 
-void Connection::startTransaction() {
+void Connection::startTransaction(bool noWait) {
     ensureOpen();
     if (depth_ == 0) {
-        session_->explicitTransaction() = session_->begin(false);
+        session_->explicitTransaction() = session_->begin(false, noWait);
         rollbackOnly_ = false;
     }
     ++depth_;
@@ -265,7 +265,8 @@ void Connection::preloadColumnDescriptions(const std::vector<std::string>& table
     tr.commit();
 }
 
-std::vector<Value> Connection::executeReturning(const std::string& sql, const std::vector<Value>& params) {
+std::vector<Value> Connection::executeReturning(const std::string& sql, const std::vector<Value>& params,
+                                                bool keepPrepared) {
     ensureOpen();
     if (depth_ == 0)
         throw Error("No transaction is active");
@@ -277,11 +278,16 @@ std::vector<Value> Connection::executeReturning(const std::string& sql, const st
             state_ = State::Open;
     });
     isc_tr_handle* tr = session_->explicitTransaction().handle();
-    FbStatement statement(*session_);
-    statement.prepare(tr, sql, false);
-    statement.bind(tr, params);
+    std::shared_ptr<FbStatement> statement;
+    if (keepPrepared) {
+        statement = session_->preparedStatement(tr, sql);
+    } else {
+        statement = std::make_shared<FbStatement>(*session_);
+        statement->prepare(tr, sql, false);
+    }
+    statement->bind(tr, params);
     std::vector<Value> row;
-    statement.executeForRow(tr, row);
+    statement->executeForRow(tr, row);
     return row;
 }
 

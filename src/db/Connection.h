@@ -47,7 +47,8 @@ public:
     State state() const { return state_; }
     int dialect() const;
 
-    void startTransaction();
+    // With `noWait`, the transaction's statements fail at once on a row another transaction holds.
+    void startTransaction(bool noWait = false);
     void commit();
     void rollback();
     // Commits the work of the explicit transaction (rolls it back when it is marked rollback-only) and keeps
@@ -72,8 +73,10 @@ public:
     std::int64_t execute(const std::string& sql, const std::vector<Value>& params = {});
 
     // Runs a statement that gives exactly one row (a block, a procedure, a singleton select) in the explicit
-    // transaction and gives that row, in one message to the server. Prepared each time.
-    std::vector<Value> executeReturning(const std::string& sql, const std::vector<Value>& params);
+    // transaction and gives that row, in one message to the server. Prepared each time, or with
+    // `keepPrepared` once per attachment (a statement run again and again with the same text).
+    std::vector<Value> executeReturning(const std::string& sql, const std::vector<Value>& params,
+                                        bool keepPrepared = false);
 
     // A write of one row (a staged dataset's insert, update or delete): as execute(), but while writes are
     // held back it is kept with the table and the column of each parameter, to be checked for one row.

@@ -71,8 +71,11 @@ public:
     int dialect() const { return dialect_; }
     const TransactionOptions& options() const { return options_; }
 
-    FbTransaction begin(bool readOnly) {
-        return FbTransaction(owner_, &db_, link_.get(), options_, readOnly);
+    // With `noWait` a row another transaction holds fails the statement at once instead of being waited for.
+    FbTransaction begin(bool readOnly, bool noWait = false) {
+        TransactionOptions options = options_;
+        options.waitOnLocks = options.waitOnLocks && !noWait;
+        return FbTransaction(owner_, &db_, link_.get(), options, readOnly);
     }
 
     // The watch over the attachment's exchanges with its server; none for a database without a network

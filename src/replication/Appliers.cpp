@@ -5,10 +5,10 @@
 #include "db/SqlLiteral.h"
 #include "db/StagedDataset.h"
 #include "db/Value.h"
+#include "replication/CopyRules.h"
 #include "replication/EventTypes.h"
 #include "replication/ReplicationEvent.h"
 
-#include <array>
 #include <charconv>
 #include <functional>
 #include <vector>
@@ -17,75 +17,17 @@ namespace envio {
 
 namespace {
 
-enum class Mode { Value, Currency, Text };
-
-struct ColumnCopy {
-    const char* name;
-    Mode mode;
-};
-
-constexpr Mode V = Mode::Value;
-constexpr Mode C = Mode::Currency;
-constexpr Mode T = Mode::Text;
-
-constexpr std::array<ColumnCopy, 47> kArticleColumns{{
-    {"ARTI_COD", V},       {"ARTI_DES", V},      {"GRUP_COD", V},        {"SUBG_COD", V},
-    {"MARC_COD", V},       {"ARTI_DESVAR", V},   {"ARTI_TIPO", V},       {"ARTI_EXIST", V},
-    {"ARTI_FECHA", V},     {"ARTI_UNIDAD", V},   {"ARTI_PRECIO", C},     {"ARTI_CONSUMO", C},
-    {"ARTI_IMPOTRO", C},   {"ARTI_PESO", C},     {"ARTI_ANCHO", C},      {"ARTI_ALTO", C},
-    {"ARTI_LARGO", C},     {"ARTI_OBS", T},      {"ARTI_FOTO", V},       {"ARTI_MAX", C},
-    {"ARTI_MIN", C},       {"ARTI_DIAS", V},     {"ESAR_COD", V},        {"ARTI_USUARIO", V},
-    {"TAIV_COD", V},       {"ARTI_CLASE", V},    {"ARTI_DIANALIS", V},   {"ARTI_DESCORTA", V},
-    {"ARTI_PRODCANT", V},  {"ARTI_CICLO", V},    {"ARTI_TIENDA", V},     {"ARTI_ENSAMBLE", V},
-    {"ARTI_VALORBONO", C}, {"ARTI_MERMA", C},    {"ARTI_SOBRANTE", V},   {"ARTI_PORCSOBR", C},
-    {"ARTI_DEC2799", V},   {"ARTI_TERCERO", T},  {"ARTI_INVIMA", T},     {"ARTI_INALC", T},
-    {"ARTI_DTOMAX", T},    {"ARTI_CUM", T},      {"ARTI_POSARANCEL", T}, {"ARTI_REUSOB", V},
-    {"ARTI_MERMAENT", T},  {"ARTI_MERMAPOR", T}, {"ARTI_SOBTOT", V},
-}};
-
-constexpr std::array<ColumnCopy, 15> kPriceColumns{{
-    {"LIPR_COD", V},
-    {"ARTI_COD", V},
-    {"PRAR_FIJO", C},
-    {"PRAR_MARGEN", C},
-    {"PRAR_UTIL", C},
-    {"PRAR_AUTO", V},
-    {"PRAR_CONSUMO", C},
-    {"PRAR_COMI", C},
-    {"PRAR_COMIMONTO", C},
-    {"PRAR_CANTMIN", C},
-    {"PRAR_DTO1", C},
-    {"PRAR_DTO2", C},
-    {"PRAR_COMIC", C},
-    {"PRAR_REDON", V},
-    {"PRAR_ESCALAS", V},
-}};
-
-void copy(Field& from, Field& to, Mode mode) {
-    switch (mode) {
-    case Mode::Value:
-        to.setAsVariant(from.AsVariant());
-        break;
-    case Mode::Currency:
-        to.setAsCurrency(from.AsCurrency());
-        break;
-    case Mode::Text:
-        to.setAsString(from.AsString());
-        break;
-    }
-}
-
-template <std::size_t N>
-void copyByName(Query& origin, StagedDataset& dest, const std::array<ColumnCopy, N>& columns) {
-    for (const ColumnCopy& c : columns)
-        copy(origin.fieldByName(c.name), dest.fieldByName(c.name), c.mode);
+void copyByName(Query& origin, StagedDataset& dest, const std::vector<NamedCopy>& columns) {
+    for (const NamedCopy& c : columns)
+        copyValue(origin.fieldByName(c.name), dest.fieldByName(c.name), c.mode);
 }
 
 void copyByPosition(Query& origin, StagedDataset& dest) {
     const int n = dest.fieldCount();
     for (int i = 0; i < n; ++i) {
         Field& to = dest.field(i);
-        copy(origin.field(i), to, to.type() == FieldType::ExactDecimal ? Mode::Currency : Mode::Value);
+        copyValue(origin.field(i), to,
+                  to.type() == FieldType::ExactDecimal ? CopyMode::Currency : CopyMode::Value);
     }
 }
 
@@ -218,7 +160,7 @@ bool refusedRows(const ApplyTarget& t) {
                 return DestinationSelect{"SELECT * FROM ARTICULO WHERE ARTI_COD = ?",
                                          {Value::string(ev.code)}};
             },
-            [&] { copyByName(t.origin, t.destination, kArticleColumns); });
+            [&] { copyByName(t.origin, t.destination, namedCopies("ARTICULO")); });
     case ArticlePriceEvent:
         if (action == EventAction::Delete)
             return runDelete(
@@ -229,7 +171,7 @@ bool refusedRows(const ApplyTarget& t) {
                 return DestinationSelect{"SELECT * from PRECIOS_ARTICULO where arti_cod = ? AND LIPR_COD = ?",
                                          {Value::string(ev.code), t.origin.field(0).AsVariant()}};
             },
-            [&] { copyByName(t.origin, t.destination, kPriceColumns); });
+            [&] { copyByName(t.origin, t.destination, namedCopies("PRECIOS_ARTICULO")); });
     case FuturePriceListEvent:
         if (action == EventAction::Delete)
             return runDelete(t, keyed("DELETE from PRECIOS_FUTUROS where PRFU_ID = "));

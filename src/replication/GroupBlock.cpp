@@ -1,5 +1,6 @@
 #include "replication/GroupBlock.h"
 
+#include "db/ParameterList.h"
 #include "db/SqlScan.h"
 #include "db/WriteBack.h"
 
@@ -83,13 +84,28 @@ std::string parameterType(const DeferredWrite& w, std::size_t p, const std::stri
                           const std::string& column) {
     const Value& v = w.params[p];
     if (p < w.blobs.size() && w.blobs[p] && v.kind() == Value::Kind::String &&
-        v.asString().size() <= kMostBlobText)
-        return "VARCHAR(" + std::to_string(std::max<std::size_t>(1, v.asString().size())) +
-               ") CHARACTER SET NONE";
+        v.asString().size() <= kMostBlobText) {
+        // Sizes go up in steps, so that blocks of the same writes have the same text and stay prepared.
+        std::size_t size = 256;
+        while (size < v.asString().size())
+            size *= 2;
+        return "VARCHAR(" + std::to_string(std::min(size, kMostBlobText)) + ") CHARACTER SET NONE";
+    }
     return "TYPE OF COLUMN " + table + "." + column;
 }
 
 } // namespace
+
+std::size_t blockContexts(const DeferredWrite& write) {
+    std::size_t i = 0;
+    while (i < write.text.size() && isBlank(write.text[i]))
+        ++i;
+    std::size_t e = i;
+    while (e < write.text.size() && isWordChar(write.text[e]))
+        ++e;
+    const std::string verb = write.text.substr(i, e - i);
+    return equalsIgnoreCase(verb, "insert") || equalsIgnoreCase(verb, "delete") ? 1 : 2;
+}
 
 bool carriedInBlock(const DeferredWrite& write) {
     return resolve(write).has_value();

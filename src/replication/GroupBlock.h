@@ -21,6 +21,11 @@ struct GroupBlock {
 // (the block declares its parameters with the types of those columns).
 bool carriedInBlock(const DeferredWrite& write);
 
+// How many of the server's contexts a write takes in a block: an update two, an insert or a delete one. A
+// statement holds at most kMostBlockContexts; a block past them is refused whole.
+std::size_t blockContexts(const DeferredWrite& write);
+constexpr std::size_t kMostBlockContexts = 256;
+
 // The block for these events' writes, in order. `dialect` is the connection's, for the names.
 GroupBlock groupBlock(const std::vector<std::vector<DeferredWrite>>& events, int dialect);
 

@@ -145,14 +145,26 @@ std::size_t GroupedApply::rehearse(const std::vector<const ReplicationEvent*>& e
 GroupedApply::Outcome GroupedApply::apply(const std::vector<const ReplicationEvent*>& events) {
     std::vector<std::vector<DeferredWrite>> writes;
     const std::size_t limit = rehearse(events, writes);
-    // The rehearsed events go in as few blocks as the server takes: the rows read ahead stay good for the
-    // later blocks, since no two events of a group touch the same row. A block the server will not take is
-    // tried again with half its events, down to one.
+    // The rehearsed events go in as few blocks as the server takes (its contexts counted beforehand): the
+    // rows read ahead stay good for the later blocks, since no two events of a group touch the same row. A
+    // block the server will not take all the same is tried again with half its events, down to one.
     constexpr std::size_t kMostText = 60000;
     Outcome outcome;
     std::size_t n = limit;
     while (outcome.written < limit && n > 0) {
         const auto first = writes.begin() + static_cast<std::ptrdiff_t>(outcome.written);
+        // As many events as the server takes in one statement.
+        std::size_t contexts = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            std::size_t event = 0;
+            for (const DeferredWrite& w : first[static_cast<std::ptrdiff_t>(k)])
+                event += blockContexts(w);
+            if (k > 0 && contexts + event > kMostBlockContexts) {
+                n = k;
+                break;
+            }
+            contexts += event;
+        }
         const GroupBlock block =
             groupBlock({first, first + static_cast<std::ptrdiff_t>(n)}, destination_.dialect());
         if (block.text.size() > kMostText && n > 1) {

@@ -24,25 +24,33 @@ std::mutex& journalLock() {
     return lock;
 }
 
-JournalLine makeLine(const char* literal, std::initializer_list<const std::string*> fields) {
+// Where a journal's lines go and what begins them now: the installation directory looked up afresh and one
+// clock reading, so that date and time agree across midnight.
+JournalLine lineStart(const char* literal) {
     JournalLine line;
     const std::optional<QString> directory = storedInstallDirectory();
     line.directoryMissing = !directory;
     QString name = QString::fromLatin1(literal);
     name[0] = QDir::separator();
     line.path = QFile::encodeName(directory.value_or(QString()) + name).toStdString();
-
-    // One clock reading, so that date and time agree across midnight.
     const QDateTime now = QDateTime::currentDateTime();
     line.bytes = toAnsi(regional::formatDate(now.date()));
     line.bytes += ',';
     line.bytes += toAnsi(regional::formatTime(now.time()));
+    return line;
+}
+
+JournalLine withFields(JournalLine line, std::initializer_list<const std::string*> fields) {
     for (const std::string* field : fields) {
         line.bytes += ',';
         line.bytes += *field;
     }
     line.bytes += "\r\n";
     return line;
+}
+
+JournalLine makeLine(const char* literal, std::initializer_list<const std::string*> fields) {
+    return withFields(lineStart(literal), fields);
 }
 
 void appendNow(const JournalLine& line) {
@@ -55,6 +63,17 @@ void appendNow(const JournalLine& line) {
 
 JournalLine auditLine(const std::string& first, const std::string& second, const std::string& third) {
     return makeLine("\\TARNELO.TXT", {&first, &second, &third});
+}
+
+std::vector<JournalLine> auditLines(const std::vector<std::array<std::string, 3>>& lines) {
+    std::vector<JournalLine> out;
+    if (lines.empty())
+        return out;
+    const JournalLine start = lineStart("\\TARNELO.TXT");
+    out.reserve(lines.size());
+    for (const auto& [first, second, third] : lines)
+        out.push_back(withFields(start, {&first, &second, &third}));
+    return out;
 }
 
 JournalLine errorLine(const std::string& text) {

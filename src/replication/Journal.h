@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace envio {
 
@@ -18,6 +20,8 @@ struct JournalLine {
 };
 JournalLine auditLine(const std::string& first, const std::string& second, const std::string& third);
 JournalLine errorLine(const std::string& text);
+// Several audit lines written at one moment: one look-up of the directory and one clock reading for all.
+std::vector<JournalLine> auditLines(const std::vector<std::array<std::string, 3>>& lines);
 
 // Appends bytes to a journal whole or not at all; with `durable` they are on disk when it returns.
 void appendToJournal(const std::string& path, const std::string& bytes, bool durable = false);

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -36,26 +38,46 @@ struct Spool {
     std::map<std::string, std::pair<long long, std::size_t>> begun;
 };
 
+// The numbers of a record's header, between its kind and its line end, separated by single blanks; nothing
+// when it does not hold exactly `count` of them. Only the header is read: a scan of the whole rest of the
+// spool for each record would make a merge of many lines take the square of their number.
+std::optional<std::vector<long long>> headerNumbers(const char* from, const char* to, std::size_t count) {
+    std::vector<long long> numbers(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [after, failure] = std::from_chars(from, to, numbers[i]);
+        if (failure != std::errc() || numbers[i] < 0 || (i + 1 < count && (after == to || *after != ' ')) ||
+            (i + 1 == count && after != to))
+            return std::nullopt;
+        from = after + 1;
+    }
+    return numbers;
+}
+
 Spool parse(const std::string& spool) {
     Spool parsed;
     std::size_t at = 0;
-    while (at < spool.size()) {
+    while (at + 2 < spool.size()) {
         const std::size_t end = spool.find('\n', at);
-        if (end == std::string::npos)
+        if (end == std::string::npos || spool[at + 1] != ' ')
             break;
-        std::size_t pathLength = 0;
-        std::size_t length = 0;
-        long long offset = 0;
-        if (spool.compare(at, 2, "J ") == 0 &&
-            std::sscanf(spool.c_str() + at, "J %zu %zu", &pathLength, &length) == 2 &&
-            end + 1 + pathLength + length <= spool.size()) {
+        const char kind = spool[at];
+        const char* const header = spool.data() + at + 2;
+        const char* const headerEnd = spool.data() + end;
+        if (kind == 'J') {
+            const auto n = headerNumbers(header, headerEnd, 2);
+            if (!n || end + 1 + static_cast<std::size_t>((*n)[0] + (*n)[1]) > spool.size())
+                break;
+            const auto pathLength = static_cast<std::size_t>((*n)[0]);
+            const auto lineLength = static_cast<std::size_t>((*n)[1]);
             parsed.lines.emplace_back(spool.substr(end + 1, pathLength),
-                                      spool.substr(end + 1 + pathLength, length));
-            at = end + 1 + pathLength + length;
-        } else if (spool.compare(at, 2, "M ") == 0 &&
-                   std::sscanf(spool.c_str() + at, "M %zu %lld %zu", &pathLength, &offset, &length) == 3 &&
-                   end + 1 + pathLength <= spool.size()) {
-            parsed.begun[spool.substr(end + 1, pathLength)] = {offset, length};
+                                      spool.substr(end + 1 + pathLength, lineLength));
+            at = end + 1 + pathLength + lineLength;
+        } else if (kind == 'M') {
+            const auto n = headerNumbers(header, headerEnd, 3);
+            if (!n || end + 1 + static_cast<std::size_t>((*n)[0]) > spool.size())
+                break;
+            const auto pathLength = static_cast<std::size_t>((*n)[0]);
+            parsed.begun[spool.substr(end + 1, pathLength)] = {(*n)[1], static_cast<std::size_t>((*n)[2])};
             at = end + 1 + pathLength;
         } else {
             break;
@@ -164,14 +186,20 @@ JournalSpool::~JournalSpool() {
 }
 
 void JournalSpool::audit(const std::string& first, const std::string& second, const std::string& third) {
-    hold(auditLine(first, second, third));
+    hold({auditLine(first, second, third)});
 }
 
 void JournalSpool::error(const std::string& text) {
-    hold(errorLine(text));
+    hold({errorLine(text)});
 }
 
-void JournalSpool::hold(const JournalLine& line) {
+void JournalSpool::auditAll(const std::vector<std::array<std::string, 3>>& lines) {
+    if (!lines.empty())
+        hold(auditLines(lines));
+}
+
+void JournalSpool::hold(const std::vector<JournalLine>& lines) {
+    const JournalLine& line = lines.front();
     if (line.directoryMissing && directoryMissing_)
         directoryMissing_();
     if (fd_ < 0) {
@@ -181,7 +209,10 @@ void JournalSpool::hold(const JournalLine& line) {
             directory + kSpoolPrefix + std::to_string(::getpid()) + "-" + std::to_string(++spoolCount);
         fd_ = ::open(spoolPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0640);
     }
-    const std::string bytes = record(line);
+    std::string bytes;
+    for (const JournalLine& l : lines)
+        bytes += record(l);
+    const off_t before = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_END) : 0;
     bool kept = fd_ >= 0 && writeAll(fd_, bytes);
     kept = kept && ::fdatasync(fd_) == 0;
     if (kept) {
@@ -189,12 +220,18 @@ void JournalSpool::hold(const JournalLine& line) {
         return;
     }
     // The spool failed: the lines it holds go to their journals (a record it holds only part of is dropped),
-    // then this one.
+    // then these.
     if (fd_ >= 0) {
+        // What this call wrote of its lines goes with them below, not twice.
+        while (::ftruncate(fd_, before) != 0 && errno == EINTR) {
+        }
         holding_ = true;
         merge();
     }
-    appendToJournal(line.path, line.bytes, true);
+    std::string direct;
+    for (const JournalLine& l : lines)
+        direct += l.bytes;
+    appendToJournal(line.path, direct, true);
 }
 
 void JournalSpool::merge() {

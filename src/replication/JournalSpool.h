@@ -3,8 +3,10 @@
 #include "replication/Journal.h"
 
 #include <QString>
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace envio {
 
@@ -25,6 +27,8 @@ public:
 
     void audit(const std::string& first, const std::string& second, const std::string& third) override;
     void error(const std::string& text) override;
+    // Several audit lines, on disk together before it returns: one sync instead of one a line.
+    void auditAll(const std::vector<std::array<std::string, 3>>& lines);
     void merge();
 
     // Merges the spools left in the installation directory by runs that ended without merging them. Call
@@ -32,7 +36,7 @@ public:
     static void recover();
 
 private:
-    void hold(const JournalLine& line);
+    void hold(const std::vector<JournalLine>& lines);
 
     std::function<void()> directoryMissing_;
     int fd_ = -1;

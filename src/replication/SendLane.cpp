@@ -43,6 +43,16 @@ std::string stampStatement(const std::vector<ReplicationEvent>& events, std::siz
     return text + ")";
 }
 
+// Error codes of a statement that waited for a row another transaction holds, until the wait ran out or the
+// holder committed a change of it.
+bool isLockWait(long code) {
+    constexpr long kDeadlock = 335544336;
+    constexpr long kLockConflict = 335544345;
+    constexpr long kUpdateConflict = 335544451;
+    constexpr long kLockTimeout = 335544878;
+    return code == kDeadlock || code == kLockConflict || code == kUpdateConflict || code == kLockTimeout;
+}
+
 // The failure that abandons the run when the origin's link is lost or its server goes silent.
 [[noreturn]] void abandonForOrigin(const LinkLost& failure) {
     if (const auto* silent = dynamic_cast<const LinkSilent*>(&failure))
@@ -223,9 +233,18 @@ void SendLane::sendGroup(DestinationSummary& d, const std::vector<ReplicationEve
             i += outcome.written;
         }
         // The event the destination refused, or that could not go with others, is applied on its own: its
-        // failure is captured with the server's own words. The events after it make the next group.
+        // failure is captured with the server's own words. The events after it make the next group. One
+        // refused after waiting for a row another transaction holds has waited once already: on its own it
+        // does not wait again.
         if (i < to && outcome.written < group.size()) {
-            applyAlone(d, events[i]);
+            if (outcome.refused && isLockWait(outcome.code)) {
+                destination_.commit();
+                destination_.startTransaction(true);
+                applyAlone(d, events[i]);
+                destination_.commit();
+            } else {
+                applyAlone(d, events[i]);
+            }
             ++i;
         }
     }

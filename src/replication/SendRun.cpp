@@ -74,14 +74,14 @@ RunPlan planRun(ReplicationSession& session, bool noRetry, int lanes, int networ
     return plan;
 }
 
-void SendRun::readCredentials() {
-    Connection origin("DBEnvio", plan_.origin);
-    origin.setParameter("NetworkWait", std::to_string(plan_.settings.networkWaitSeconds));
+void readReplicationCredentials(RunPlan& plan) {
+    Connection origin("DBEnvio", plan.origin);
+    origin.setParameter("NetworkWait", std::to_string(plan.settings.networkWaitSeconds));
     origin.setLinkLabel(origin.name());
     Query settings("CBorrar", origin);
     try {
-        plan_.settings.user = firstValue(settings, kUserQuery);
-        plan_.settings.password = firstValue(settings, kPasswordQuery);
+        plan.settings.user = firstValue(settings, kUserQuery);
+        plan.settings.password = firstValue(settings, kPasswordQuery);
     } catch (const LinkSilent& silent) {
         throw OperatorError(originSilentText(silent.host(), silent.seconds()));
     } catch (const LinkLost& lost) {
@@ -92,7 +92,7 @@ void SendRun::readCredentials() {
 RunOutcome SendRun::run() {
     // Lines a killed run left behind go to the journals before this run writes any.
     JournalSpool::recover();
-    readCredentials();
+    readReplicationCredentials(plan_);
 
     std::vector<DestinationSummary>& destinations = plan_.destinations;
     std::vector<std::vector<std::size_t>> groups;

@@ -41,6 +41,10 @@ std::optional<std::string> runRefusal(ReplicationSession& session, const QString
 // file's). The run works from the copy, so the list may be edited while it goes on.
 RunPlan planRun(ReplicationSession& session, bool noRetry, int lanes = 0, int networkWait = 0);
 
+// Reads the replication credentials of the destinations from the origin's CONFIGURACION into the plan's
+// settings, on an attachment of its own. A lost or silent origin ends it with the operator's text.
+void readReplicationCredentials(RunPlan& plan);
+
 // One send run: the replication credentials read from the origin, then for every destination its pending
 // events applied and stamped, several destinations at once, each on a thread of its own with its own
 // attachments. Entries of one company go to one thread in the order of the list, since they read the same
@@ -61,8 +65,6 @@ public:
     const SendSettings& settings() const { return plan_.settings; }
 
 private:
-    void readCredentials();
-
     RunPlan plan_;
     RunObserver& observer_;
 };

@@ -42,6 +42,18 @@ RunnerCommandLine RunnerCommandLine::parse(int argc, char** argv) {
                                      : line.metrics) = argv[++i];
         } else if (a == "--status") {
             line.status = true;
+        } else if (a == "--verify") {
+            line.verify = true;
+        } else if (a == "--repair") {
+            line.repair = true;
+        } else if (a == "--delete-extra") {
+            line.deleteExtra = true;
+        } else if (a == "--destination") {
+            if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
+                line.error = "--destination necesita el código de una compañía destino";
+                return line;
+            }
+            line.destinations.emplace_back(argv[++i]);
         } else if (a == "--json") {
             line.json = true;
         } else if (a == "--parallel" || a == "--network-wait") {
@@ -73,8 +85,14 @@ RunnerCommandLine RunnerCommandLine::parse(int argc, char** argv) {
             line.positional.emplace_back(a);
         }
     }
-    if (line.json && !line.status)
-        line.error = "--json solo acompaña a --status";
+    const bool checking = line.verify || line.repair;
+    if (line.json && !line.status && !checking)
+        line.error = "--json solo acompaña a --status, --verify o --repair";
+    else if (line.status && checking)
+        line.error = "--status no se combina con --verify ni --repair";
+    else if ((line.deleteExtra && !line.repair) || (!line.destinations.empty() && !checking))
+        line.error = line.deleteExtra && !line.repair ? "--delete-extra solo acompaña a --repair"
+                                                      : "--destination solo acompaña a --verify o --repair";
     return line;
 }
 
@@ -83,6 +101,11 @@ std::string runnerUsage() {
            "     envio-precios-run --status [--json] [--warn-age MIN] [--crit-age MIN] [--password-file "
            "ARCHIVO]\n"
            "                       SERVIDOR USUARIO CLAVE COMPAÑÍA_ORIGEN\n"
+           "     envio-precios-run --verify [--json] [--metrics ARCHIVO] [--destination CÓDIGO]...\n"
+           "                       SERVIDOR USUARIO CLAVE COMPAÑÍA_ORIGEN\n"
+           "     envio-precios-run --repair [--delete-extra] [--destination CÓDIGO]... SERVIDOR USUARIO "
+           "CLAVE "
+           "COMPAÑÍA_ORIGEN\n"
            "Un envío de los eventos pendientes de la compañía origen a sus compañías destino; con --status, "
            "solo el estado de la cola, leído sin escribir nada.\n"
            "  CLAVE  la clave del usuario; \"-\" la lee del archivo de --password-file, de "
@@ -99,15 +122,25 @@ std::string runnerUsage() {
            "salida cubren todo\n"
            "  --network-wait SEGUNDOS  cuánto puede callar un servidor antes de darlo por inalcanzable (1 a "
            "3600; por omisión \"EsperaRed\" del archivo de configuración, o 30); también con --status\n"
-           "  --metrics ARCHIVO        métricas del envío en el formato de texto de Prometheus (colector "
-           "textfile del node exporter)\n"
+           "  --metrics ARCHIVO        métricas del envío (o de --verify) en el formato de texto de "
+           "Prometheus (colector textfile del node exporter)\n"
            "  --status                 por compañía destino: eventos pendientes (los que un envío mandaría), "
            "ignorados (los que ningún envío manda), antigüedad del más antiguo de cada uno, última nota de "
            "error y último sellado\n"
-           "  --json                   con --status: el estado en JSON\n"
+           "  --json                   con --status, --verify o --repair: el resultado en JSON\n"
            "  --warn-age MIN           con --status: aviso cuando el pendiente más antiguo tiene MIN minutos "
            "(15)\n"
            "  --crit-age MIN           con --status: crítico desde MIN minutos (60)\n"
+           "  --verify                 compara cada compañía destino con el origen en las seis tablas "
+           "replicadas, sin escribir nada: filas que faltan, sobran o difieren, y las que tienen un evento "
+           "en camino\n"
+           "  --repair                 verifica y deja cada compañía destino igual al origen (escribe las "
+           "filas que faltan o difieren; carga también una sucursal nueva)\n"
+           "  --delete-extra           con --repair: borra las filas que sobran en las tablas de precios "
+           "(nunca "
+           "un artículo)\n"
+           "  --destination CÓDIGO     con --verify o --repair: solo esa compañía destino (se puede "
+           "repetir)\n"
            "  --help                   esta ayuda\n"
            "  --version                la versión\n"
            "códigos de salida:\n"
@@ -118,6 +151,9 @@ std::string runnerUsage() {
            "curso\n"
            "  64   uso incorrecto (argumentos, archivo de la clave)\n"
            "  130  detenido por SIGINT, 143 detenido por SIGTERM, tras terminar el evento en curso\n"
+           "códigos de salida de --verify y --repair:\n"
+           "  0 todas las compañías verificadas son iguales al origen; 1 alguna no lo es o no se pudo "
+           "verificar; 2 y 64 como arriba\n"
            "códigos de salida de --status (como un complemento de supervisión):\n"
            "  0 OK, 1 AVISO, 2 CRÍTICO por la antigüedad del pendiente más antiguo (uno sin fecha de "
            "registro "

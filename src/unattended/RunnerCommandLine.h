@@ -19,7 +19,11 @@ struct RunnerCommandLine {
     int drainSeconds = 0;                    // --drain [SECONDS]: 600 when given without a number
     std::optional<std::string> metrics;      // --metrics FILE
     bool status = false;                     // --status: report the pending events instead of sending
-    bool json = false;                       // --json: the status for programs
+    bool json = false;                       // --json: the status or the check for programs
+    bool verify = false;                     // --verify: check the destinations against the origin
+    bool repair = false;                     // --repair: check, then bring every difference level
+    bool deleteExtra = false;                // --delete-extra: with --repair, delete extra rows
+    std::vector<std::string> destinations;   // --destination CODE, once per destination
     int warnAgeMinutes = 15;                 // --warn-age MINUTES
     int critAgeMinutes = 60;                 // --crit-age MINUTES
     std::vector<std::string> positional;

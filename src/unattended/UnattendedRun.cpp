@@ -1,6 +1,5 @@
 #include "unattended/UnattendedRun.h"
 
-#include "access/Login.h"
 #include "app/Dialogs.h"
 #include "app/FailureTranslation.h"
 #include "app/LogPriority.h"
@@ -8,9 +7,8 @@
 #include "app/RunLock.h"
 #include "app/StopRequest.h"
 #include "base/AnsiCodec.h"
-#include "replication/CompanyList.h"
-#include "replication/DestinationList.h"
 #include "replication/ReplicationSession.h"
+#include "unattended/HeadlessOrigin.h"
 #include "unattended/RunMetrics.h"
 #include "unattended/RunSummary.h"
 #include "unattended/RunnerCommandLine.h"
@@ -118,23 +116,13 @@ private:
 };
 
 // The unattended steps without a display.
-class HeadlessSteps : public UnattendedSteps {
+class HeadlessSteps : public HeadlessOrigin {
 public:
-    explicit HeadlessSteps(std::ostream& out)
-        : login_(session_.general()), companies_(session_.companies()), destinations_(session_),
-          observer_(out) {}
+    explicit HeadlessSteps(std::ostream& out) : observer_(out) {}
 
-    void logIn(const std::string& server, const std::string& user, const std::string& password) override {
-        login_.run(server, user, password, session_.loginState());
-    }
-    void showServer() override { companies_.load(); }
-    void chooseCompany(const std::string& code) override { destinations_.setCompanyKey(code); }
-    void tickNoRetry() override { noRetry_ = true; }
-    void connectOrigin() override { destinations_.connectOrigin(); }
     RunOutcome send() override {
-        if (const auto refusal =
-                runRefusal(session_, fromAnsi(companies_.nameOf(destinations_.companyKey())))) {
-            dialogs().message(fromAnsi(*refusal));
+        if (const auto refused = refusal()) {
+            dialogs().message(fromAnsi(*refused));
             return RunOutcome::Refused;
         }
         const RunLock lock;
@@ -146,7 +134,7 @@ public:
         for (;;) {
             observer_.startPass();
             const RunOutcome outcome =
-                SendRun(planRun(session_, noRetry_, lanes, networkWait), observer_).run();
+                SendRun(planRun(session(), noRetry(), lanes, networkWait), observer_).run();
             if (drainSeconds == 0 || outcome != RunOutcome::Completed || !observer_.progressed() ||
                 std::chrono::steady_clock::now() >= until)
                 return outcome;
@@ -164,16 +152,11 @@ public:
     void readPending(RunSummary& summary) {
         summary.destinations = observer_.done;
         if (!stop::requested())
-            summary.readPending(session_.origin(), noRetry_);
+            summary.readPending(session().origin(), noRetry());
     }
 
 private:
-    ReplicationSession session_;
-    Login login_;
-    CompanyList companies_;
-    DestinationList destinations_;
     ConsoleRunObserver observer_;
-    bool noRetry_ = false;
 };
 
 } // namespace

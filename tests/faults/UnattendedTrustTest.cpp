@@ -292,10 +292,21 @@ TEST_F(JournalAndNoteTest, ARowHeldByAnotherTransactionFailsItsEventWhenTheWaitR
     holder.startTransaction();
     holder.execute("UPDATE PRECIOS_FUTUROS SET PRFU_NOMBRE = 'OCUPADA' WHERE PRFU_ID = 1");
     connect();
+    // The destination's own count of waits for a held row.
+    auto waits = [&] {
+        return std::stoll(
+            norte.scalar("select r.MON$RECORD_WAITS from MON$RECORD_STATS r join MON$DATABASE d on "
+                         "r.MON$STAT_ID = d.MON$STAT_ID"));
+    };
+    const long long before = waits();
 
     EXPECT_EQ(run(), RunOutcome::Completed);
     EXPECT_EQ(state(held), "pending");
     EXPECT_NE(note(held).find("update conflicts with concurrent update"), std::string::npos) << note(held);
+    // It waited once, in its group; applied again on its own for the server's words, it did not wait again.
+    EXPECT_EQ(waits() - before, 1);
+    // It waited once, in its group; applied again on its own for the server's words, it did not wait again.
+
     EXPECT_EQ(state(next), "stamped");
     holder.rollback();
 }

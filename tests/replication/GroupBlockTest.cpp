@@ -5,6 +5,7 @@
 #include "replication/GroupBlock.h"
 
 #include "db/Connection.h"
+#include "db/Error.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,41 @@ TEST(GroupBlock, ARefusedEventIsUndoneWholeAndTheEventsAfterItAreNotTried) {
     }
     EXPECT_EQ(db.rows("select ARTI_FOTO from ARTICULO where ARTI_COD = 'B-1'"),
               std::vector<std::string>{picture});
+}
+
+// The count of a block's contexts is the server's own: the most updates it counts as fitting are taken, one
+// more is refused.
+TEST(GroupBlock, TheContextsCountedAreTheServersLimit) {
+    TestDatabase db({"company.sql"});
+    Connection destination("DBCia", storedDestinationParameters());
+    destination.setParameter("Database", db.location());
+    destination.startTransaction();
+    auto updates = [](std::size_t n) {
+        std::vector<std::vector<DeferredWrite>> events;
+        for (std::size_t i = 0; i < n; ++i)
+            events.push_back({DeferredWrite{"update PRECIOS_ARTICULO set PRAR_FIJO = ? where LIPR_COD = ?",
+                                            {Value::integer(1), Value::integer(static_cast<long long>(i))},
+                                            "PRECIOS_ARTICULO",
+                                            {},
+                                            {},
+                                            false}});
+        return events;
+    };
+    auto contexts = [](const std::vector<std::vector<DeferredWrite>>& events) {
+        std::size_t n = 0;
+        for (const auto& e : events)
+            n += blockContexts(e.front());
+        return n;
+    };
+    const auto fitting = updates(kMostBlockContexts / 2);
+    const auto tooMany = updates(kMostBlockContexts / 2 + 1);
+    ASSERT_LE(contexts(fitting), kMostBlockContexts);
+    ASSERT_GT(contexts(tooMany), kMostBlockContexts);
+    const GroupBlock taken = groupBlock(fitting, destination.dialect());
+    EXPECT_FALSE(groupRefusal(destination.executeReturning(taken.text, taken.params)));
+    const GroupBlock refused = groupBlock(tooMany, destination.dialect());
+    EXPECT_THROW(destination.executeReturning(refused.text, refused.params), Error);
+    EXPECT_EQ(blockContexts(priceInsert(1, "A", Value::integer(1))), 1U);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "unattended/RunnerCommandLine.h"
 #include "unattended/StatusCheck.h"
 #include "unattended/UnattendedRun.h"
+#include "unattended/VerifyCommand.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -41,6 +42,18 @@ int main(int argc, char** argv) {
         status.critAgeMinutes = line.critAgeMinutes;
         status.networkWait = line.networkWait;
         return envio::runStatus(line.positional, std::cout, status);
+    }
+    if (line.verify || line.repair) {
+        envio::VerifyCommandOptions verify;
+        verify.passwordFile = line.passwordFile;
+        verify.json = line.json;
+        verify.metrics = line.metrics;
+        verify.repair = line.repair;
+        verify.deleteExtra = line.deleteExtra;
+        verify.destinations = line.destinations;
+        verify.lanes = line.lanes;
+        verify.networkWait = line.networkWait;
+        return envio::runVerify(line.positional, std::cout, verify);
     }
     envio::RunOptions options;
     options.passwordFile = line.passwordFile;
