@@ -5,6 +5,8 @@
 #include "db/Query.h"
 #include "db/SqlLiteral.h"
 #include "db/Value.h"
+#include "replication/ReplicationSession.h"
+#include "replication/SendRun.h"
 
 namespace envio {
 
@@ -90,6 +92,15 @@ std::optional<PendingFigures> readPendingFigures(Connection& origin, const std::
     } catch (const DatabaseError&) {
         return std::nullopt;
     }
+}
+
+std::optional<PendingFigures> pendingForNextRun(ReplicationSession& session, bool noRetry) {
+    if (!session.destinationList().isOpen())
+        return std::nullopt;
+    std::vector<std::string> codes;
+    for (const DestinationSummary& d : planRun(session, noRetry).destinations)
+        codes.push_back(d.code);
+    return readPendingFigures(session.origin(), codes, noRetry);
 }
 
 } // namespace envio

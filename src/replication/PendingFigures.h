@@ -8,6 +8,7 @@
 namespace envio {
 
 class Connection;
+class ReplicationSession;
 class Value;
 
 // The moment an event's date and time columns name (registration or stamp): a date alone is its midnight.
@@ -47,5 +48,9 @@ PendingFigures readPendingFigures(Connection& origin, const std::string& code, b
 // connected, or its server does not answer).
 std::optional<PendingFigures> readPendingFigures(Connection& origin, const std::vector<std::string>& codes,
                                                  bool noRetry);
+
+// What the next run would send to the destination list as the session holds it (unsaved entries included);
+// nothing when the list is not open or the origin cannot say.
+std::optional<PendingFigures> pendingForNextRun(ReplicationSession& session, bool noRetry);
 
 } // namespace envio

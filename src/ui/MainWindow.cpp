@@ -421,16 +421,8 @@ void MainWindow::connectOrigin() {
     showPending();
 }
 
-// What the next run would send to the destination list as the window holds it, unsaved entries included.
 void MainWindow::showPending() {
-    std::optional<PendingFigures> figures;
-    if (session_.destinationList().isOpen()) {
-        std::vector<std::string> codes;
-        for (const DestinationSummary& d : planRun(session_, noRetryErrors()).destinations)
-            codes.push_back(d.code);
-        figures = readPendingFigures(session_.origin(), codes, noRetryErrors());
-    }
-    controls_.statusBar->setPending(figures, noRetryErrors());
+    controls_.statusBar->setPending(pendingForNextRun(session_, noRetryErrors()), noRetryErrors());
 }
 
 // ---- destination list editor -----------------------------------------------------------------------------
@@ -494,8 +486,7 @@ RunOutcome MainWindow::send() {
     // One run per installation directory across processes; the timer keeps going, so a timed run tries again.
     const RunLock lock;
     if (lock.state() == RunLock::State::Failed) {
-        // Unguarded runs could stamp the same events twice: none starts, and the timer stays off as after a
-        // run that failed, until "Enviar" is pressed again.
+        // Never unguarded; the timer stays off as after a failed run, until "Enviar" is pressed again.
         setTimerEnabled(false);
         dialogs().message(lock.failureText());
         return RunOutcome::Refused;
