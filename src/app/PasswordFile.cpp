@@ -63,10 +63,13 @@ std::string resolvePassword(const std::string& argument, const std::optional<std
         return argument;
     if (passwordFile)
         return readPasswordFile(*passwordFile);
+    // The service's credential before the environment: a run.env kept from an older package may still name
+    // the root-only file the credential is now made from, which the service's user cannot read.
+    if (const auto credential = serviceCredentialPath("password");
+        credential && ::access(credential->c_str(), F_OK) == 0)
+        return readPasswordFile(*credential);
     if (const char* fromEnvironment = std::getenv("ENVIO_PASSWORD_FILE"); fromEnvironment && *fromEnvironment)
         return readPasswordFile(fromEnvironment);
-    if (const auto credential = serviceCredentialPath("password"))
-        return readPasswordFile(*credential);
     throw Error("La clave \"-\" se lee de un archivo: ind\xc3\xadquelo con --password-file, con "
                 "ENVIO_PASSWORD_FILE o como credencial \"password\" del servicio (LoadCredential=).");
 }

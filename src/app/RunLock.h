@@ -16,9 +16,16 @@ public:
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
 
-    // False when another run of the same directory holds the lock. A directory that is not stored or cannot
-    // be opened has nothing to guard, and the lock counts as taken.
-    bool taken() const { return taken_; }
+    // Whether this run may go ahead. Busy: another run of the same directory holds the lock. Failed: the lock
+    // could not be taken for another reason (a directory on a network file system without locks, one the
+    // user may not open): the run must not go ahead unguarded, since two runs at once would journal the same
+    // lines and stamp the same events twice. A directory that does not exist (yet) is guarded through the
+    // nearest one above it that does.
+    enum class State { Taken, Busy, Failed };
+    State state() const { return state_; }
+    bool taken() const { return state_ == State::Taken; }
+    // When Failed: what the operator or the runner's caller is told.
+    QString failureText() const;
 
     // Takes the lock of a given directory (tests, tools).
     explicit RunLock(const QString& directory);
@@ -27,7 +34,9 @@ private:
     void take(const QString& directory);
 
     int fd_ = -1;
-    bool taken_ = true;
+    State state_ = State::Taken;
+    QString directory_;
+    QString reason_;
 };
 
 // The text the operator or the runner's caller sees when the lock is held by another run.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -13,15 +14,39 @@ namespace {
 
 std::atomic<int> requestedSignal{0};
 std::atomic<int> eventsInProgress{0};
+std::atomic<int> writesInProgress{0};
 
-// How long the process may stay without an event in progress after a stop was asked for.
+// How long the process may stay without an event in progress or a last write under way after a stop was
+// asked for, and how long a stretch of last writes may hold it.
 constexpr auto kGrace = std::chrono::seconds(3);
+constexpr auto kMostFinishing = std::chrono::seconds(20);
+
+std::function<void(const char*)>& phaseHook() {
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
+void enterPhase(const char* phase) {
+    if (phaseHook())
+        phaseHook()(phase);
+}
 
 void waitAndEnd() {
-    auto idleSince = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    auto idleSince = Clock::now();
+    std::optional<Clock::time_point> finishingSince;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
+        if (writesInProgress.load() > 0) {
+            if (!finishingSince)
+                finishingSince = now;
+            if (now - *finishingSince >= kMostFinishing)
+                _exit(exitCode());
+            idleSince = now;
+            continue;
+        }
+        finishingSince.reset();
         if (eventsInProgress.load() > 0)
             idleSince = now;
         else if (now - idleSince >= kGrace)
@@ -61,10 +86,24 @@ int exitCode() {
 
 EventInProgress::EventInProgress() {
     ++eventsInProgress;
+    enterPhase("evento");
 }
 
 EventInProgress::~EventInProgress() {
     --eventsInProgress;
+}
+
+Finishing::Finishing(const char* what) {
+    ++writesInProgress;
+    enterPhase(what);
+}
+
+Finishing::~Finishing() {
+    --writesInProgress;
+}
+
+void setPhaseHookForTest(std::function<void(const char*)> hook) {
+    phaseHook() = std::move(hook);
 }
 
 void requestForTest(int signal) {

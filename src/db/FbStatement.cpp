@@ -46,6 +46,7 @@ public:
             const ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof segment, segment);
             if (rc == 0 || status[1] == isc_segment) {
                 content.append(segment, got);
+                moved();
                 continue;
             }
             if (status[1] == isc_segstr_eof)
@@ -74,6 +75,7 @@ public:
                 session_.owner().raiseStatus(status);
             }
             pos += chunk;
+            moved();
         }
         if (isc_close_blob(status, &blob))
             session_.owner().raiseStatus(status);
@@ -81,6 +83,12 @@ public:
     }
 
 private:
+    // A segment went across: the link is alive, however long the whole BLOB takes.
+    void moved() {
+        if (LinkWatch::Slot* link = session_.link())
+            link->moved();
+    }
+
     FbSession& session_;
     isc_tr_handle* tr_;
 };

@@ -95,6 +95,7 @@ void LinkWatch::Slot::setHandle(isc_db_handle handle) {
 
 void LinkWatch::Slot::arm(std::chrono::seconds extra) {
     const Clock::time_point now = Clock::now();
+    extra_ = extra;
     deadline_ = ticks(now + bound_ + extra);
     since_ = ticks(now);
 }
@@ -102,6 +103,12 @@ void LinkWatch::Slot::arm(std::chrono::seconds extra) {
 void LinkWatch::Slot::disarm() {
     since_ = 0;
     deadline_ = 0;
+    extra_ = {};
+}
+
+void LinkWatch::Slot::moved() {
+    if (since_.load() != 0)
+        arm(extra_);
 }
 
 LinkWatch::Attaching::Attaching(Slot* slot) {
@@ -121,6 +128,14 @@ void LinkWatch::connecting(int socket) {
         return;
     const std::lock_guard guard(attachingSlot->socketLock_);
     attachingSlot->socket_ = socket;
+}
+
+void LinkWatch::closing(int fd) {
+    if (!attachingSlot)
+        return;
+    const std::lock_guard guard(attachingSlot->socketLock_);
+    if (attachingSlot->socket_ == fd)
+        attachingSlot->socket_ = -1;
 }
 
 std::vector<LinkWatch::Waiting> LinkWatch::waiting(std::chrono::seconds least) {

@@ -1,6 +1,7 @@
-// The client library connects its sockets through connect(); this program's own definition comes first in
-// the lookup of every library, so that the socket of an attachment still being made is known to the link
-// watch, which may have to shut it down. Everything else goes on to the system's connect() unchanged.
+// The client library connects its sockets through connect() and closes them through close(); this program's
+// own definitions come first in the lookup of every library, so that the socket of an attachment still being
+// made is known to the link watch, which may have to shut it down, and is forgotten by it before its number
+// is free for another socket to take. Everything else goes on to the system's functions unchanged.
 
 #ifndef _WIN32
 
@@ -14,6 +15,13 @@ extern "C" int connect(int socket, const struct sockaddr* address, socklen_t len
     static const auto next = reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "connect"));
     envio::LinkWatch::connecting(socket);
     return next(socket, address, length);
+}
+
+extern "C" int close(int fd) {
+    using Close = int (*)(int);
+    static const auto next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
+    envio::LinkWatch::closing(fd);
+    return next(fd);
 }
 
 namespace envio {

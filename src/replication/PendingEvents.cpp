@@ -9,23 +9,6 @@
 
 namespace envio {
 
-std::optional<long long> countPendingEvents(Connection& origin) {
-    if (!origin.isOpen())
-        return std::nullopt;
-    Query count("QPendientes", origin);
-    count.add(
-        "select count(*) from replica_eventos where rpev_fecrep is null and rpev_tipo in (101, 126, 1125, "
-        "1126, 229, 2291)");
-    try {
-        count.open();
-        const long long pending = count.field(0).AsInteger();
-        count.close();
-        return pending;
-    } catch (const DatabaseError&) {
-        return std::nullopt;
-    }
-}
-
 PendingEvents::PendingEvents(ReplicationSession& session)
     : session_(session), listProvider_("PErorresenv", session.pendingQuery(), true),
       typeNamesProvider_("PTipodoc", session.typeNamesQuery(), false),

@@ -12,10 +12,6 @@ namespace envio {
 class Connection;
 class ReplicationSession;
 
-// The events of the six replicated types still pending in the origin; nothing when the origin cannot say
-// (it is not connected, or its server does not answer).
-std::optional<long long> countPendingEvents(Connection& origin);
-
 // The pending-events list of the operator without its window: the price events not replicated yet, the
 // names of their types, and the deletion of one event.
 //

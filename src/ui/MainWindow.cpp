@@ -7,7 +7,7 @@
 #include "base/AnsiCodec.h"
 #include "db/LinkWatch.h"
 #include "replication/OperatorTexts.h"
-#include "replication/PendingEvents.h"
+#include "replication/PendingFigures.h"
 #include "ui/Application.h"
 #include "ui/CompanySelector.h"
 #include "ui/DatasetGrid.h"
@@ -323,6 +323,11 @@ void MainWindow::wire() {
 
     connect(c.companySelector, &CompanySelector::keyChosen, this,
             [this](const QString& code) { destinationList_.setCompanyKey(toAnsi(code)); });
+    // The count follows the box: with it ticked, events that carry a failure are not sent.
+    connect(c.noRetryBox, &QCheckBox::toggled, this, [this] {
+        if (!session_.sendInProgress())
+            showPending();
+    });
 }
 
 // ---- start-up ---------------------------------------------------------------------------------------------
@@ -417,7 +422,7 @@ void MainWindow::connectOrigin() {
 }
 
 void MainWindow::showPending() {
-    controls_.statusBar->setPending(countPendingEvents(session_.origin()));
+    controls_.statusBar->setPending(pendingForNextRun(session_, noRetryErrors()), noRetryErrors());
 }
 
 // ---- destination list editor -----------------------------------------------------------------------------
@@ -480,6 +485,12 @@ RunOutcome MainWindow::send() {
     const auto after = qScopeGuard([this] { afterRun(); });
     // One run per installation directory across processes; the timer keeps going, so a timed run tries again.
     const RunLock lock;
+    if (lock.state() == RunLock::State::Failed) {
+        // Never unguarded; the timer stays off as after a failed run, until "Enviar" is pressed again.
+        setTimerEnabled(false);
+        dialogs().message(lock.failureText());
+        return RunOutcome::Refused;
+    }
     if (!lock.taken())
         return RunOutcome::Busy;
     setTimerEnabled(false);

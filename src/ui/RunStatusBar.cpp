@@ -30,8 +30,25 @@ void RunStatusBar::setOrigin(const QString& code, const QString& name) {
     origin_->setText(QStringLiteral("Origen: %1 %2").arg(code, name).trimmed());
 }
 
-void RunStatusBar::setPending(std::optional<long long> pending) {
-    pending_->setText(pending ? QStringLiteral("Pendientes: %1").arg(*pending) : QString());
+void RunStatusBar::setPending(const std::optional<PendingFigures>& figures, bool noRetry) {
+    if (!figures) {
+        pending_->clear();
+        pending_->setToolTip(QString());
+        return;
+    }
+    QString text = QStringLiteral("Pendientes: %1").arg(figures->pending.count);
+    if (figures->ignored.count > 0)
+        text += QStringLiteral(" (ignorados: %1)").arg(figures->ignored.count);
+    pending_->setText(text);
+    QString covers = QStringLiteral("Pendientes: los eventos que el pr\u00f3ximo env\u00edo mandar\u00eda a "
+                                    "las compa\u00f1\u00edas de la "
+                                    "lista de destinos, art\u00edculos (tipo 101, letra I) incluidos");
+    covers += noRetry ? QStringLiteral(", sin los que ya tienen un error anotado.") : QStringLiteral(".");
+    covers += QStringLiteral("\nIgnorados: los que ning\u00fan env\u00edo manda y quedan pendientes: "
+                             "art\u00edculos con otra letra");
+    covers += noRetry ? QStringLiteral(" y, con \u00abNo reintentar errores\u00bb, los que tienen un error.")
+                      : QStringLiteral(".");
+    pending_->setToolTip(covers);
 }
 
 void RunStatusBar::setNextRun(std::optional<std::chrono::seconds> in) {

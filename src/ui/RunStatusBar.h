@@ -1,5 +1,6 @@
 #pragma once
 
+#include "replication/PendingFigures.h"
 #include "replication/RunObserver.h"
 
 #include <QStatusBar>
@@ -21,8 +22,9 @@ public:
 
     // The company "Conectar" connected the origin to; nothing before the first connect.
     void setOrigin(const QString& code, const QString& name);
-    // The events still pending in the origin; nothing when they could not be counted.
-    void setPending(std::optional<long long> pending);
+    // The events the next run would send to the destination list, and those every run passes over; nothing
+    // when they could not be counted. `noRetry`: counted without the events that carry a failure.
+    void setPending(const std::optional<PendingFigures>& figures, bool noRetry);
     // How long until the timer starts the next run; nothing while it is off.
     void setNextRun(std::optional<std::chrono::seconds> in);
     // What the last run did, destination by destination.

@@ -3,14 +3,13 @@
 #include "base/AnsiCodec.h"
 #include "db/Connection.h"
 #include "db/Error.h"
-#include "db/Query.h"
-#include "db/SqlLiteral.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <optional>
 
 namespace envio {
 
@@ -40,41 +39,23 @@ QJsonValue number(const std::optional<long long>& n) {
 
 } // namespace
 
-QDateTime eventMoment(const Value& date, const Value& time) {
-    return date.kind() == Value::Kind::DateTime
-               ? date.asDateTime()
-               : QDateTime(date.asDate(), time.isNull() ? QTime(0, 0) : time.asTime());
+void putFigures(QJsonObject& o, const std::optional<PendingFigures>& f, const QDateTime& read) {
+    o["pending"] = f ? number(f->pending.count) : QJsonValue();
+    o["pendingUndated"] = f ? number(f->pending.undated) : QJsonValue();
+    o["oldestPendingSeconds"] = f ? number(f->pending.oldestAgeSeconds(read)) : QJsonValue();
+    o["ignored"] = f ? number(f->ignored.count) : QJsonValue();
+    o["oldestIgnoredSeconds"] = f ? number(f->ignored.oldestAgeSeconds(read)) : QJsonValue();
 }
 
-void RunSummary::readPending(Connection& origin) {
+void RunSummary::readPending(Connection& origin, bool noRetry) {
     if (!origin.isOpen())
         return;
-    Query query("QResumen", origin);
-    const QDateTime now = QDateTime::currentDateTime();
     for (Destination& d : destinations) {
         try {
-            query.clear();
-            query.add(
-                "select count(*) from replica_eventos where rpev_fecrep is null and rpev_tipo in (101, 126, "
-                "1125, 1126, 229, 2291) and rpev_compania = " +
-                sqlTextLiteral(d.sent.code));
-            query.open();
-            d.pending = query.field(0).AsInteger();
-            query.close();
-            query.clear();
-            query.add(
-                "select first 1 rpev_fecreg, rpev_horareg from replica_eventos where rpev_fecrep is null and "
-                "rpev_tipo in (101, 126, 1125, 1126, 229, 2291) and rpev_compania = " +
-                sqlTextLiteral(d.sent.code) + " order by rpev_fecreg, rpev_horareg");
-            query.open();
-            if (!query.isEmpty() && !query.field(0).isNull()) {
-                d.oldestPendingSeconds =
-                    eventMoment(query.field(0).AsVariant(), query.field(1).AsVariant()).secsTo(now);
-            }
-            query.close();
+            d.figures = readPendingFigures(origin, d.sent.code, noRetry);
+            d.figuresRead = QDateTime::currentDateTime();
         } catch (const Error&) {
             // The origin could not say: the summary leaves the figures unknown rather than failing the run.
-            query.close();
         }
     }
 }
@@ -91,8 +72,7 @@ bool RunSummary::write(const std::string& path) const {
         o["applied"] = d.sent.applied;
         o["failed"] = d.sent.failed;
         o["link"] = QString::fromLatin1(linkName(d.sent.link));
-        o["pending"] = number(d.pending);
-        o["oldestPendingSeconds"] = number(d.oldestPendingSeconds);
+        putFigures(o, d.figures, d.figuresRead);
         o["lastError"] = text(d.lastError);
         list.append(o);
     }

@@ -2,6 +2,7 @@
 
 #include "app/FailureTranslation.h"
 #include "app/PasswordFile.h"
+#include "app/RunSettings.h"
 #include "app/StartArguments.h"
 #include "base/AnsiCodec.h"
 #include "db/Connection.h"
@@ -10,25 +11,26 @@
 #include "db/Query.h"
 #include "db/SqlLiteral.h"
 #include "replication/EventTypes.h"
+#include "replication/OperatorTexts.h"
 #include "unattended/RunSummary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <limits>
 
 namespace envio {
 
 namespace {
 
-const char* const PendingOf = "rpev_fecrep is null and rpev_tipo in (101, 126, 1125, 1126, 229, 2291) and "
-                              "rpev_compania = ";
-
-// The note of the most recent pending event that carries one, and the moment of the last stamp.
+// The note of the most recent unstamped event that carries one, and the moment of the last stamp.
 void readNoteAndStamp(Query& query, DestinationStatus& d) {
     query.clear();
-    query.add("select first 1 rpev_error from replica_eventos where rpev_error is not null and " +
-              std::string(PendingOf) + sqlTextLiteral(d.code) + " order by rpev_id desc");
+    query.add(
+        "select first 1 rpev_error from replica_eventos where rpev_error is not null and rpev_fecrep is "
+        "null and rpev_compania = " +
+        sqlTextLiteral(d.code) + " order by rpev_id desc");
     query.open();
     if (!query.isEmpty())
         d.lastError = query.field(0).AsString();
@@ -80,10 +82,21 @@ QString oneLine(const std::string& bytes) {
     return text.trimmed();
 }
 
-QString ageText(const DestinationStatus& d) {
-    if (!d.pending || *d.pending == 0 || !d.oldestPendingSeconds)
+QString ageText(const EventTally& t, const QDateTime& read) {
+    if (t.count == 0)
         return QStringLiteral("-");
-    return QString::number(std::max(0LL, *d.oldestPendingSeconds) / 60) + QStringLiteral(" min");
+    if (t.oldestUndated())
+        return QStringLiteral("sin fecha");
+    return QString::number(std::max(0LL, t.oldestAgeSeconds(read).value_or(0)) / 60) + QStringLiteral(" min");
+}
+
+// How a destination's oldest pending event ranks against another's: an undated one is the oldest.
+long long ageRank(const DestinationStatus& d) {
+    if (!d.figures || d.figures->pending.count == 0)
+        return -1;
+    return d.figures->pending.oldestUndated()
+               ? std::numeric_limits<long long>::max()
+               : std::max(0LL, d.figures->pending.oldestAgeSeconds(d.read).value_or(0));
 }
 
 QString stampText(const QDateTime& stamp) {
@@ -94,19 +107,22 @@ QString stampText(const QDateTime& stamp) {
 void printTable(std::ostream& out, const std::vector<DestinationStatus>& destinations, StatusExit level,
                 const StatusOptions& options) {
     long long pending = 0;
+    long long ignored = 0;
     const DestinationStatus* oldest = nullptr;
     for (const DestinationStatus& d : destinations) {
-        pending += d.pending.value_or(0);
-        if (d.pending.value_or(0) > 0 && d.oldestPendingSeconds &&
-            (!oldest || *d.oldestPendingSeconds > *oldest->oldestPendingSeconds))
+        pending += d.figures ? d.figures->pending.count : 0;
+        ignored += d.figures ? d.figures->ignored.count : 0;
+        if (ageRank(d) >= 0 && (!oldest || ageRank(d) > ageRank(*oldest)))
             oldest = &d;
     }
     QString head = levelWord(level) + QStringLiteral(": ") + QString::number(destinations.size()) +
                    QStringLiteral(" compa\u00f1\u00edas destino, ") + QString::number(pending) +
                    QStringLiteral(" eventos pendientes");
+    if (ignored > 0)
+        head += QStringLiteral(" y %1 ignorados (ning\u00fan env\u00edo los manda)").arg(ignored);
     if (oldest)
         head += QStringLiteral("; el m\u00e1s antiguo, de ") + fromAnsi(oldest->code) +
-                QStringLiteral(", tiene ") + ageText(*oldest);
+                QStringLiteral(", tiene ") + ageText(oldest->figures->pending, oldest->read);
     head += QStringLiteral(" (aviso desde %1 min, cr\u00edtico desde %2 min)")
                 .arg(options.warnAgeMinutes)
                 .arg(options.critAgeMinutes);
@@ -114,12 +130,18 @@ void printTable(std::ostream& out, const std::vector<DestinationStatus>& destina
 
     std::vector<QStringList> rows{{QStringLiteral("DESTINO"), QStringLiteral("NOMBRE"),
                                    QStringLiteral("PENDIENTES"), QStringLiteral("M\u00c1S ANTIGUO"),
+                                   QStringLiteral("IGNORADOS"), QStringLiteral("IGNORADO M\u00c1S ANTIGUO"),
                                    QStringLiteral("\u00daLTIMO SELLADO"),
                                    QStringLiteral("\u00daLTIMA NOTA DE ERROR")}};
-    for (const DestinationStatus& d : destinations)
+    for (const DestinationStatus& d : destinations) {
+        const QString unknown = QStringLiteral("?");
         rows.push_back({fromAnsi(d.code), fromAnsi(d.name),
-                        d.pending ? QString::number(*d.pending) : QStringLiteral("?"), ageText(d),
-                        stampText(d.lastStamp), oneLine(d.lastError)});
+                        d.figures ? QString::number(d.figures->pending.count) : unknown,
+                        d.figures ? ageText(d.figures->pending, d.read) : unknown,
+                        d.figures ? QString::number(d.figures->ignored.count) : unknown,
+                        d.figures ? ageText(d.figures->ignored, d.read) : unknown, stampText(d.lastStamp),
+                        oneLine(d.lastError)});
+    }
     std::vector<qsizetype> widths(rows.front().size(), 0);
     for (const QStringList& row : rows)
         for (qsizetype i = 0; i < row.size(); ++i)
@@ -141,10 +163,7 @@ void printJson(std::ostream& out, const std::vector<DestinationStatus>& destinat
         QJsonObject o;
         o["code"] = fromAnsi(d.code);
         o["name"] = fromAnsi(d.name);
-        o["pending"] = d.pending ? QJsonValue(static_cast<double>(*d.pending)) : QJsonValue();
-        o["oldestPendingSeconds"] = d.pending.value_or(0) > 0 && d.oldestPendingSeconds
-                                        ? QJsonValue(static_cast<double>(*d.oldestPendingSeconds))
-                                        : QJsonValue();
+        putFigures(o, d.figures, d.read);
         o["lastError"] = d.lastError.empty() ? QJsonValue() : QJsonValue(fromAnsi(d.lastError));
         o["lastStamp"] = d.lastStamp.isValid() ? QJsonValue(d.lastStamp.toString(Qt::ISODate)) : QJsonValue();
         list.append(o);
@@ -159,7 +178,7 @@ void printJson(std::ostream& out, const std::vector<DestinationStatus>& destinat
 
 } // namespace
 
-std::vector<DestinationStatus> readStatus(Connection& origin) {
+std::vector<DestinationStatus> readStatus(Connection& origin, bool noRetry) {
     std::vector<DestinationStatus> destinations;
     Query query("QEstado", origin);
     query.add("select rppr_cod, rppr_nombre from replica_precios");
@@ -171,18 +190,10 @@ std::vector<DestinationStatus> readStatus(Connection& origin) {
             destinations.push_back({code, query.field(1).AsString(), {}, {}, {}, {}});
     }
     query.close();
-
-    RunSummary pending;
-    for (const DestinationStatus& d : destinations) {
-        RunSummary::Destination p;
-        p.sent.code = d.code;
-        pending.destinations.push_back(p);
-    }
-    pending.readPending(origin);
-    for (std::size_t i = 0; i < destinations.size(); ++i) {
-        destinations[i].pending = pending.destinations[i].pending;
-        destinations[i].oldestPendingSeconds = pending.destinations[i].oldestPendingSeconds;
-        readNoteAndStamp(query, destinations[i]);
+    for (DestinationStatus& d : destinations) {
+        d.figures = readPendingFigures(origin, d.code, noRetry);
+        d.read = QDateTime::currentDateTime();
+        readNoteAndStamp(query, d);
     }
     return destinations;
 }
@@ -191,11 +202,11 @@ StatusExit judgeStatus(const std::vector<DestinationStatus>& destinations, int w
                        int critAgeMinutes) {
     StatusExit level = StatusOk;
     for (const DestinationStatus& d : destinations) {
-        if (!d.pending)
+        if (!d.figures)
             return StatusUnknown;
-        if (*d.pending == 0 || !d.oldestPendingSeconds)
+        if (d.figures->pending.count == 0)
             continue;
-        const long long age = *d.oldestPendingSeconds;
+        const long long age = ageRank(d);
         if (age >= critAgeMinutes * 60LL)
             level = StatusCritical;
         else if (age >= warnAgeMinutes * 60LL && level == StatusOk)
@@ -208,8 +219,8 @@ int runStatus(const std::vector<std::string>& args, std::ostream& out, const Sta
     std::vector<DestinationStatus> destinations;
     StatusExit level = StatusUnknown;
     std::string error;
-    if (args.size() != 4 || args[3].empty()) {
-        error = "--status necesita SERVIDOR USUARIO CLAVE COMPA\u00d1\u00cdA_ORIGEN";
+    if (args.size() < 4 || args.size() > 5 || args[3].empty()) {
+        error = "--status necesita SERVIDOR USUARIO CLAVE COMPA\u00d1\u00cdA_ORIGEN [1]";
     } else {
         try {
             QStringList commandLine{QString()};
@@ -223,12 +234,19 @@ int runStatus(const std::vector<std::string>& args, std::ostream& out, const Sta
             origin.setParameter("Database", companyLocation(arguments.server, arguments.company));
             origin.setParameter("User_Name", arguments.user);
             origin.setParameter("password", arguments.password);
+            // A silent server is given up as a run gives it up, and the check says so in time.
+            origin.setParameter(
+                "NetworkWait",
+                std::to_string(options.networkWait > 0 ? options.networkWait : networkWaitSeconds()));
             origin.connect();
-            destinations = readStatus(origin);
+            destinations = readStatus(origin, arguments.noRetry);
             level = judgeStatus(destinations, options.warnAgeMinutes, options.critAgeMinutes);
-            if (level == StatusUnknown)
-                error = "no se pudieron leer los eventos pendientes de todas las compa\u00f1\u00edas destino";
+        } catch (const LinkSilent& e) {
+            destinations.clear();
+            error = "no se pudieron leer los eventos pendientes: " +
+                    fromAnsi(silenceText(e.host(), e.seconds())).toStdString();
         } catch (const std::exception& e) {
+            destinations.clear();
             error = translateFailure(e.what()).toStdString();
         }
     }

@@ -126,6 +126,8 @@ public:
             return RunOutcome::Refused;
         }
         const RunLock lock;
+        if (lock.state() == RunLock::State::Failed)
+            throw OperatorError(toAnsi(lock.failureText()));
         if (!lock.taken())
             return RunOutcome::Busy;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(drainSeconds);
@@ -144,6 +146,14 @@ public:
     int drainSeconds = 0; // runs again at once while a destination filled its reading, this long at most
 
     ConsoleRunObserver& observer() { return observer_; }
+
+    // What the destinations the run met have pending now. Not after a stop: that is to end soon, and the
+    // metrics keep the figures last known.
+    void readPending(RunSummary& summary) {
+        summary.destinations = observer_.done;
+        if (!stop::requested())
+            summary.readPending(session().origin(), noRetry());
+    }
 
 private:
     ConsoleRunObserver observer_;
@@ -174,12 +184,19 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
         summary.outcome = outcome;
         summary.exitCode = exitCode;
         summary.finished = QDateTime::currentDateTime();
-        if (options.summaryJson && !summary.write(*options.summaryJson))
-            logLine(LogPriority::Failure,
-                    "envio-precios-run: no se pudo escribir el resumen " + *options.summaryJson);
-        if (options.metrics && !writeRunMetrics(summary, *options.metrics))
-            logLine(LogPriority::Failure,
-                    "envio-precios-run: no se pudieron escribir las m\u00e9tricas " + *options.metrics);
+        // Each file is renamed into place whole, and a stop waits for it.
+        if (options.summaryJson) {
+            const stop::Finishing writing("resumen");
+            if (!summary.write(*options.summaryJson))
+                logLine(LogPriority::Failure,
+                        "envio-precios-run: no se pudo escribir el resumen " + *options.summaryJson);
+        }
+        if (options.metrics) {
+            const stop::Finishing writing("metricas");
+            if (!writeRunMetrics(summary, *options.metrics))
+                logLine(LogPriority::Failure,
+                        "envio-precios-run: no se pudieron escribir las m\u00e9tricas " + *options.metrics);
+        }
         return exitCode;
     };
     try {
@@ -192,12 +209,10 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
             outcome = runUnattendedSequence(steps, arguments);
         } catch (...) {
             summary.error = steps.observer().lastError;
-            summary.destinations = steps.observer().done;
-            summary.readPending(steps.session().origin());
+            steps.readPending(summary);
             throw;
         }
-        summary.destinations = steps.observer().done;
-        summary.readPending(steps.session().origin());
+        steps.readPending(summary);
         switch (outcome) {
         case RunOutcome::Completed:
             return finish("completed", ExitCompleted);

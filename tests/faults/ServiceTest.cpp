@@ -1,15 +1,19 @@
 // The runner as a service runs it: the password as a systemd credential, its lines ranked for the journal,
-// the metrics for the node exporter and the status check of monitoring. Over an origin with one event
-// applied, one a destination refuses and one for a destination that cannot be reached.
+// the metrics for the node exporter and the status check of monitoring, under a Spanish locale. Over an
+// origin with one event applied, one a destination refuses, an article event no run sends (letter "M") and
+// one for a destination that cannot be reached.
 
+#include "base/MachineNumber.h"
 #include "faults/RunnerFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <cmath>
 #include <ibase.h>
 #include <sys/stat.h>
 
@@ -30,12 +34,19 @@ protected:
         sent_ = addEvent(EventSpec(1125, 1));
         refused_ = addEvent(EventSpec(1125, 2));
         addEvent(EventSpec(1125, 1).to("009"));
+        passedOver_ = addEvent(EventSpec(101, std::nullopt, std::string("A-1"), std::string("M")));
     }
 
+    // Where the program runs: a Spanish site, whose decimal separator is a comma.
+    static QProcessEnvironment spanish() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("es_CO.UTF-8"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("es_CO.UTF-8"));
+        return environment;
+    }
     // The runner with this command line, in this environment.
-    static Outcome
-    runWith(const QStringList& commandLine,
-            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    static Outcome runWith(const QStringList& commandLine,
+                           const QProcessEnvironment& environment = spanish()) {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(ENVIO_RUN_BINARY), commandLine);
@@ -93,14 +104,18 @@ protected:
     TcpProxy unreachable_;
     int sent_ = 0;
     int refused_ = 0;
+    int passedOver_ = 0;
 };
 
-TEST_F(ServiceTest, ThePasswordComesFromTheServiceCredentialWhenNoFileIsNamed) {
+// Also when the environment still names a file the service cannot read, as a run.env kept from an older
+// package does (the root-only file the credential is now made from).
+TEST_F(ServiceTest, ThePasswordComesFromTheServiceCredentialBeforeTheEnvironmentsFile) {
     QTemporaryDir credentials;
     ASSERT_TRUE(credentials.isValid());
     writePassword(credentials.filePath(QStringLiteral("password")), 0400);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("ENVIO_PASSWORD_FILE"));
+    QProcessEnvironment environment = spanish();
+    environment.insert(QStringLiteral("ENVIO_PASSWORD_FILE"),
+                       root_.filePath(QStringLiteral("de-root/password")));
     environment.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), credentials.path());
 
     const Outcome o = runWith(argumentsReadingThePassword(), environment);
@@ -144,20 +159,30 @@ TEST_F(ServiceTest, UnderTheJournalEveryLineCarriesItsPriority) {
 
 TEST_F(ServiceTest, MetricsTellWhatTheRunDidForEachDestination) {
     const QString path = root_.filePath(QStringLiteral("envio-precios.prom"));
+    const QString summary = root_.filePath(QStringLiteral("resumen.json"));
 
-    const Outcome o = runWith(QStringList{QStringLiteral("--metrics"), path} + arguments(server(), "001"));
+    const Outcome o =
+        runWith(QStringList{QStringLiteral("--metrics"), path, QStringLiteral("--summary-json"), summary} +
+                arguments(server(), "001"));
 
     EXPECT_EQ(o.code, 0) << o.err.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     std::map<QString, double> samples;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty() && !line.startsWith('#'))
-            samples[QString::fromUtf8(line.left(line.lastIndexOf(' ')))] =
-                line.mid(line.lastIndexOf(' ') + 1).toDouble();
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        // Written for the collector, not in the site's regional format.
+        const std::optional<double> value = machine::parse(line.mid(line.lastIndexOf(' ') + 1).toStdString());
+        ASSERT_TRUE(value) << line.toStdString();
+        samples[QString::fromUtf8(line.left(line.lastIndexOf(' ')))] = *value;
+    }
     const QString norte = QStringLiteral("{destination=\"002\",name=\"Sucursal Norte\"}");
     const QString sur = QStringLiteral("{destination=\"009\",name=\"Sucursal Sur\"}");
+    // The article event no run sends is not pending: it is counted apart.
     EXPECT_EQ(samples["envio_precios_pending_events" + norte], 1);
+    EXPECT_EQ(samples["envio_precios_ignored_events" + norte], 1);
+    EXPECT_NEAR(samples["envio_precios_oldest_ignored_event_age_seconds" + norte], ageOf(3), 60);
     EXPECT_EQ(samples["envio_precios_pending_events" + sur], 1);
     EXPECT_NEAR(samples["envio_precios_oldest_pending_event_age_seconds" + norte], ageOf(1), 60);
     EXPECT_NEAR(samples["envio_precios_oldest_pending_event_age_seconds" + sur], ageOf(2), 60);
@@ -174,6 +199,15 @@ TEST_F(ServiceTest, MetricsTellWhatTheRunDidForEachDestination) {
     EXPECT_NEAR(samples["envio_precios_run_end_timestamp_seconds"],
                 static_cast<double>(QDateTime::currentSecsSinceEpoch()), 60);
     EXPECT_GT(samples["envio_precios_run_duration_seconds"], 0);
+    EXPECT_NE(samples["envio_precios_run_end_timestamp_seconds"],
+              std::floor(samples["envio_precios_run_end_timestamp_seconds"]) + 0.5); // read whole, not cut
+
+    // The summary counts the same way.
+    QFile json(summary);
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonObject first = QJsonDocument::fromJson(json.readAll()).object()["destinations"][0].toObject();
+    EXPECT_EQ(first["pending"].toInt(), 1);
+    EXPECT_EQ(first["ignored"].toInt(), 1);
 }
 
 TEST_F(ServiceTest, StatusGivesEachDestinationsFiguresAndExitsByTheAgeOfTheOldest) {
@@ -193,6 +227,7 @@ TEST_F(ServiceTest, StatusGivesEachDestinationsFiguresAndExitsByTheAgeOfTheOldes
     ASSERT_EQ(destinations.size(), 2u) << critical.out.toStdString();
     const QJsonObject norte = destinations[QStringLiteral("002")];
     EXPECT_EQ(norte["pending"].toInt(), 1);
+    EXPECT_EQ(norte["ignored"].toInt(), 1);
     EXPECT_NEAR(norte["oldestPendingSeconds"].toDouble(), ageOf(1), 60);
     EXPECT_TRUE(norte["lastError"].toString().contains(QStringLiteral("Lista rechazada")));
     EXPECT_EQ(QDateTime::fromString(norte["lastStamp"].toString(), Qt::ISODate).date(), QDate::currentDate());
@@ -203,7 +238,10 @@ TEST_F(ServiceTest, StatusGivesEachDestinationsFiguresAndExitsByTheAgeOfTheOldes
     EXPECT_TRUE(sur["lastStamp"].isNull());
 
     EXPECT_EQ(warning.code, 1) << warning.out.toStdString();
-    EXPECT_TRUE(warning.out.startsWith("AVISO: 2 compa")) << warning.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(warning.out)
+                    .startsWith(QStringLiteral(
+                        "AVISO: 2 compa\u00f1\u00edas destino, 2 eventos pendientes y 1 ignorados")))
+        << warning.out.toStdString();
     EXPECT_TRUE(warning.out.contains("Lista rechazada")) << warning.out.toStdString();
 }
 
@@ -220,6 +258,41 @@ TEST_F(ServiceTest, StatusReadsAnOriginThatCannotBeWritten) {
     EXPECT_EQ(destinations[QStringLiteral("002")]["pending"].toInt(), 2);
     EXPECT_EQ(QFileInfo(QString::fromStdString(origin().filePath())).lastModified(), before);
     setOriginReadOnly(false);
+}
+
+TEST_F(ServiceTest, StatusOfAnOriginWhoseServerIsSilentEndsUnknownInTime) {
+    TcpProxy silent;
+    silent.silence();
+    QStringList args = arguments(silent.through(root_.path().toStdString()), "001");
+    const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+
+    const Outcome o = runWith(
+        QStringList{QStringLiteral("--status"), QStringLiteral("--network-wait"), QStringLiteral("2")} +
+        args);
+
+    EXPECT_EQ(o.code, 3) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_TRUE(o.out.startsWith("DESCONOCIDO: no se pudieron leer los eventos pendientes"))
+        << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains("2 segundos")) << o.out.toStdString();
+}
+
+TEST_F(ServiceTest, StatusCallsAnUndatedPendingEventCriticalWhateverTheThresholds) {
+    origin().run("UPDATE REPLICA_EVENTOS SET RPEV_FECREG = NULL WHERE RPEV_ID = " + std::to_string(refused_));
+
+    const Outcome o = runWith(QStringList{QStringLiteral("--status"), QStringLiteral("--json"),
+                                          QStringLiteral("--warn-age"), QStringLiteral("5000000"),
+                                          QStringLiteral("--crit-age"), QStringLiteral("5000000")} +
+                              arguments(server(), "001"));
+
+    EXPECT_EQ(o.code, 2) << o.out.toStdString();
+    const QJsonObject norte = byCode(QJsonDocument::fromJson(o.out).object())[QStringLiteral("002")];
+    EXPECT_EQ(norte["pendingUndated"].toInt(), 1);
+    EXPECT_TRUE(norte["oldestPendingSeconds"].isNull());
 }
 
 } // namespace

@@ -32,6 +32,9 @@ struct Pair {
     int server;
     std::deque<Chunk> toServer;
     std::deque<Chunk> toClient;
+    // With a bandwidth: when each direction is done delivering what it holds.
+    Clock::time_point toServerFree;
+    Clock::time_point toClientFree;
     // A side has closed: nothing more is read, and the pair closes once that end is due.
     bool ended;
 };
@@ -135,6 +138,10 @@ void TcpProxy::speak() {
 
 void TcpProxy::reset() {
     perform(Request::Reset);
+}
+
+void TcpProxy::throttle(long long bytesPerSecond) {
+    bandwidth_ = bytesPerSecond;
 }
 
 void TcpProxy::perform(Request request) {
@@ -244,7 +251,7 @@ void TcpProxy::loop() {
                     ::connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) {
                     noDelay(client);
                     noDelay(server);
-                    pairs.push_back({client, server, {}, {}, false});
+                    pairs.push_back({client, server, {}, {}, {}, {}, false});
                 } else {
                     int c = client;
                     closeSocket(c);
@@ -258,8 +265,8 @@ void TcpProxy::loop() {
         // What was read now is due on the other side one delay later.
         const Clock::time_point due = Clock::now() + delay_;
         char buffer[64 * 1024];
-        auto take = [&](Pair& p, const pollfd& from, std::deque<Chunk>& to, std::atomic<long long>& messages,
-                        std::atomic<long long>& bytes) {
+        auto take = [&](Pair& p, const pollfd& from, std::deque<Chunk>& to, Clock::time_point& free,
+                        std::atomic<long long>& messages, std::atomic<long long>& bytes) {
             if (p.ended || !from.revents)
                 return;
             const ssize_t got = ::recv(from.fd, buffer, sizeof buffer, 0);
@@ -272,14 +279,23 @@ void TcpProxy::loop() {
             }
             ++messages;
             bytes += got;
-            to.push_back({due, std::string(buffer, static_cast<std::size_t>(got)), false});
+            // Through a link of that bandwidth the chunk arrives when the ones before it and its own bytes
+            // have gone across.
+            Clock::time_point arrives = due;
+            if (const long long bandwidth = bandwidth_.load(); bandwidth > 0) {
+                arrives =
+                    std::max(due, free) + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(double(got) / double(bandwidth)));
+                free = arrives;
+            }
+            to.push_back({arrives, std::string(buffer, static_cast<std::size_t>(got)), false});
         };
         for (std::size_t i = 0; i < polled; ++i) {
             Pair& p = pairs[i];
             if (slot[i] == 0)
                 continue;
-            take(p, fds[slot[i]], p.toServer, clientMessages_, clientBytes_);
-            take(p, fds[slot[i] + 1], p.toClient, serverMessages_, serverBytes_);
+            take(p, fds[slot[i]], p.toServer, p.toServerFree, clientMessages_, clientBytes_);
+            take(p, fds[slot[i] + 1], p.toClient, p.toClientFree, serverMessages_, serverBytes_);
         }
 
         // Chunks whose time has come go out; a pair closes when a side's end is due or a write fails.

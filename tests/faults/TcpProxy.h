@@ -47,6 +47,9 @@ public:
     void speak();
     // Resets every relayed connection (the peer sees a reset, not a close); new ones are relayed as before.
     void reset();
+    // Lets each direction of every connection carry at most this many bytes a second, as a slow link would
+    // (0: as fast as the loopback). Takes effect for what is read from then on.
+    void throttle(long long bytesPerSecond);
     // Connections accepted so far, cut ones included.
     int accepted() const;
     Traffic traffic() const;
@@ -69,6 +72,7 @@ private:
     Request request_ = Request::None;
     int accepted_ = 0;
     bool silent_ = false; // the loop thread's own
+    std::atomic<long long> bandwidth_{0};
     std::atomic<long long> clientMessages_{0};
     std::atomic<long long> clientBytes_{0};
     std::atomic<long long> serverMessages_{0};

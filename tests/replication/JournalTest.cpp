@@ -1,6 +1,7 @@
 #include "replication/Journal.h"
 
 #include "base/Regional.h"
+#include "replication/JournalSpool.h"
 #include "support/InstallDirectorySettings.h"
 #include "support/ScriptedDialogs.h"
 
@@ -178,6 +179,45 @@ TEST_F(JournalTest, MissingSettingsFileShowsTheMessageForEveryLine) {
         QFile::remove(rootJournal);
     } else if (QFileInfo(rootJournal).size() > sizeBefore) {
         QFile::resize(rootJournal, sizeBefore);
+    }
+}
+
+} // namespace
+} // namespace envio
+
+namespace envio {
+namespace {
+
+// A merge killed while it appended a block (nothing of it written yet, part of it, all of it): the next run
+// finishes it, and the journal holds the block once and whole after the lines it had.
+TEST_F(JournalTest, AMergeCutShortIsFinishedByTheNextRunNotRepeated) {
+    const std::string before = "01/01/2026,10:00:00,otra,linea,suelta\r\n";
+    const std::string first = "02/01/2026,10:00:00,Inicio,002,1\r\n";
+    const std::string second = "02/01/2026,10:00:01,7,1125,\r\n";
+    const std::string block = first + second;
+    const std::string path = QFile::encodeName(audit()).toStdString();
+    auto lineRecord = [&](const std::string& line) {
+        return "J " + std::to_string(path.size()) + " " + std::to_string(line.size()) + "\n" + path + line;
+    };
+    for (const std::size_t appended : {std::size_t{0}, block.size() / 2, block.size()}) {
+        SCOPED_TRACE(appended);
+        QFile journal(audit());
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        journal.write(QByteArray::fromStdString(before + block.substr(0, appended)));
+        journal.close();
+        // The spool as the killed merge left it: its lines, then where the block was going.
+        std::string spool = lineRecord(first) + lineRecord(second);
+        spool += "M " + std::to_string(path.size()) + " " + std::to_string(before.size()) + " " +
+                 std::to_string(block.size()) + "\n" + path;
+        QFile left(install_.filePath(QStringLiteral(".envio-diario-1-1")));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write(QByteArray::fromStdString(spool));
+        left.close();
+
+        JournalSpool::recover();
+
+        EXPECT_EQ(contents(audit()).toStdString(), before + block);
+        EXPECT_FALSE(left.exists());
     }
 }
 

@@ -319,6 +319,22 @@ TEST_F(MainWindowTest, TheStatusBarTellsWhatTheLastRunDid) {
     EXPECT_TRUE(desktop.texts(Kind::Message).isEmpty());
 }
 
+// "Pendientes" counts what the next run would send to the list's destinations, and the box it follows.
+TEST_F(MainWindowTest, ThePendingCountIsWhatTheNextRunWouldSend) {
+    site.install.addEvent("001", "002", 101, "I", "A-1", std::nullopt);
+    site.install.addEvent("001", "002", 101, "M", "A-2", std::nullopt); // no run sends it
+    site.install.addEvent("001", "099", 1125, "I", "", 7);              // not in the list
+    MainWindow window;
+    connectByHand(window);
+    auto* pending = window.controls().statusBar->findChild<QLabel*>(QStringLiteral("statusPending"));
+
+    EXPECT_EQ(pending->text(), QStringLiteral("Pendientes: 3 (ignorados: 1)"));
+    QTest::mouseClick(window.controls().noRetryBox, Qt::LeftButton);
+    EXPECT_EQ(pending->text(), QStringLiteral("Pendientes: 2 (ignorados: 2)"));
+    EXPECT_TRUE(pending->toolTip().contains(QStringLiteral("lista de destinos")))
+        << pending->toolTip().toStdString();
+}
+
 TEST_F(MainWindowTest, PendientesOpensANewPendingEventsWindowModallyEachTime) {
     MainWindow window(
         StartArguments::fromCommandLine(site.arguments(QStringLiteral("001"), QStringLiteral("1"))));

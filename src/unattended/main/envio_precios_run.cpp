@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
         status.json = line.json;
         status.warnAgeMinutes = line.warnAgeMinutes;
         status.critAgeMinutes = line.critAgeMinutes;
+        status.networkWait = line.networkWait;
         return envio::runStatus(line.positional, std::cout, status);
     }
     if (line.verify || line.repair) {
