@@ -6,6 +6,7 @@
 #include "db/WriteBack.h"
 #include "replication/KeyedRows.h"
 #include "replication/OperatorTexts.h"
+#include "replication/PendingFigures.h"
 #include "replication/ReplicationEvent.h"
 #include "replication/TableColumns.h"
 
@@ -37,11 +38,10 @@ std::optional<std::vector<Column>> describe(Connection& connection, const char* 
 
 std::vector<PendingKey> pendingKeys(Connection& origin, const std::string& code) {
     Query query("QEventos", origin);
-    query.setText("select RPEV_TIPO, RPEV_IDDOC, RPEV_CODIGO, RPEV_OPER, RPEV_ERROR from REPLICA_EVENTOS "
-                  "where RPEV_FECREP "
-                  "is null and ((RPEV_TIPO = 101 and RPEV_OPER = 'I') or RPEV_TIPO in (126, 1125, 1126, 229, "
-                  "2291)) and RPEV_COMPANIA = " +
-                  sqlTextLiteral(code));
+    // What a run would send (a failed event is sent again unless the run leaves them out).
+    query.setText(
+        "select RPEV_TIPO, RPEV_IDDOC, RPEV_CODIGO, RPEV_OPER, RPEV_ERROR from REPLICA_EVENTOS where " +
+        sendableCondition(false) + " and RPEV_COMPANIA = " + sqlTextLiteral(code));
     query.open();
     std::vector<PendingKey> keys;
     for (; !query.eof(); query.next()) {

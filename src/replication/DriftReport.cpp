@@ -1,6 +1,7 @@
 #include "replication/DriftReport.h"
 
 #include "base/AnsiCodec.h"
+#include "base/MachineNumber.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,14 +43,6 @@ std::string labelValue(const std::string& bytes) {
         out += c == '\n' ? std::string("\\n") : std::string(1, c);
     }
     return out;
-}
-
-// Seconds since the epoch with milliseconds, written without regard to the regional formats.
-std::string epochSeconds(const QDateTime& at) {
-    const long long ms = at.toMSecsSinceEpoch();
-    const long long frac = ms % 1000;
-    return std::to_string(ms / 1000) + "." + std::string(frac < 100 ? (frac < 10 ? "00" : "0") : "") +
-           std::to_string(frac);
 }
 
 std::optional<long long> number(const std::string& s) {
@@ -207,13 +200,13 @@ bool writeDriftMetrics(const std::vector<DestinationDrift>& destinations, const 
                 {"missing", t.missing.size()}, {"extra", t.extra.size()}, {"different", t.different.size()}};
             for (const auto& [kind, n] : kinds)
                 out += "envio_precios_destination_drift_rows{" + labels + ",table=\"" + t.table +
-                       "\",kind=\"" + kind + "\"} " + std::to_string(n) + "\n";
+                       "\",kind=\"" + kind + "\"} " + machine::number(static_cast<long long>(n)) + "\n";
         }
     }
     out += level;
     out += "# HELP envio_precios_verify_timestamp_seconds When the last check of the destinations ended.\n"
            "# TYPE envio_precios_verify_timestamp_seconds gauge\nenvio_precios_verify_timestamp_seconds " +
-           epochSeconds(at) + "\n";
+           machine::seconds(at.toMSecsSinceEpoch()) + "\n";
     QSaveFile file(QString::fromLocal8Bit(path.c_str()));
     if (!file.open(QIODevice::WriteOnly))
         return false;

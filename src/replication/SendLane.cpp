@@ -7,6 +7,7 @@
 #include "replication/Appliers.h"
 #include "replication/EventFields.h"
 #include "replication/OperatorTexts.h"
+#include "replication/PendingFigures.h"
 #include "replication/ReplicationEvent.h"
 
 #include <QDateTime>
@@ -17,15 +18,11 @@ namespace envio {
 
 namespace {
 
-// Type 101 is read only with the letter "I": article events with another letter stay pending untouched,
-// and they must not fill the reading and starve the destination's later events.
+// The events a run sends (see PendingFigures: an article event only with the letter "I", whose others stay
+// pending untouched and must not fill the reading and starve the destination's later events), the first 100.
 std::string eventQuery(const std::string& code, bool noRetry) {
-    return "select first 100 * from replica_eventos where rpev_fecrep is null and ((rpev_tipo = 101 and "
-           "rpev_oper "
-           "= 'I') or (rpev_tipo = 126) or (rpev_tipo = 1125) or (rpev_tipo = 1126) or (rpev_tipo = 229) or "
-           "(rpev_tipo = 2291)) and rpev_compania = " +
-           sqlTextLiteral(code) + (noRetry ? " AND RPEV_ERROR IS NULL" : "") +
-           " order by rpev_fecreg, rpev_horareg";
+    return "select first 100 * from replica_eventos where " + sendableCondition(noRetry) +
+           " and rpev_compania = " + sqlTextLiteral(code) + " order by rpev_fecreg, rpev_horareg";
 }
 
 // The stamp is written in ISO form from one clock reading: the database reads it the same way whatever the

@@ -1,5 +1,8 @@
 #include "unattended/RunnerCommandLine.h"
 
+#include "app/PasswordFile.h"
+#include "base/AnsiCodec.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -94,6 +97,18 @@ RunnerCommandLine RunnerCommandLine::parse(int argc, char** argv) {
         line.error = line.deleteExtra && !line.repair ? "--delete-extra solo acompaña a --repair"
                                                       : "--destination solo acompaña a --verify o --repair";
     return line;
+}
+
+StartArguments runnerArguments(const std::vector<std::string>& positional,
+                               const std::optional<std::string>& passwordFile) {
+    QStringList commandLine{QString()};
+    for (const std::string& a : positional)
+        commandLine.append(QString::fromLocal8Bit(a.c_str()));
+    StartArguments arguments = StartArguments::fromCommandLine(commandLine);
+    if (arguments.password == "-")
+        arguments.password =
+            toAnsi(QString::fromLocal8Bit(resolvePassword(arguments.password, passwordFile).c_str()));
+    return arguments;
 }
 
 std::string runnerUsage() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/StartArguments.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +33,11 @@ struct RunnerCommandLine {
 
     static RunnerCommandLine parse(int argc, char** argv);
 };
+
+// The positional arguments as the unattended start takes them (server, user, password, company, "1"), the
+// password read from its file when given as "-". Raises the password file's refusal.
+StartArguments runnerArguments(const std::vector<std::string>& positional,
+                               const std::optional<std::string>& passwordFile);
 
 // What --help prints: the synopsis, the arguments, the options and every exit code.
 std::string runnerUsage();

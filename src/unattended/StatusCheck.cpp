@@ -13,6 +13,7 @@
 #include "replication/EventTypes.h"
 #include "replication/OperatorTexts.h"
 #include "unattended/RunSummary.h"
+#include "unattended/RunnerCommandLine.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -223,13 +224,7 @@ int runStatus(const std::vector<std::string>& args, std::ostream& out, const Sta
         error = "--status necesita SERVIDOR USUARIO CLAVE COMPA\u00d1\u00cdA_ORIGEN [1]";
     } else {
         try {
-            QStringList commandLine{QString()};
-            for (const std::string& a : args)
-                commandLine.append(QString::fromLocal8Bit(a.c_str()));
-            StartArguments arguments = StartArguments::fromCommandLine(commandLine);
-            if (arguments.password == "-")
-                arguments.password = toAnsi(QString::fromLocal8Bit(
-                    resolvePassword(arguments.password, options.passwordFile).c_str()));
+            const StartArguments arguments = runnerArguments(args, options.passwordFile);
             Connection origin("DBEnvio", storedOriginParameters());
             origin.setParameter("Database", companyLocation(arguments.server, arguments.company));
             origin.setParameter("User_Name", arguments.user);

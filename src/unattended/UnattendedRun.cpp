@@ -166,14 +166,9 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
         logLine(LogPriority::Failure, runnerUsage());
         return ExitUsage;
     }
-    QStringList commandLine{QString()};
-    for (const std::string& a : args)
-        commandLine.append(QString::fromLocal8Bit(a.c_str()));
-    StartArguments arguments = StartArguments::fromCommandLine(commandLine);
+    StartArguments arguments;
     try {
-        if (arguments.password == "-")
-            arguments.password = toAnsi(
-                QString::fromLocal8Bit(resolvePassword(arguments.password, options.passwordFile).c_str()));
+        arguments = runnerArguments(args, options.passwordFile);
     } catch (const Error& e) {
         logLine(LogPriority::Failure, std::string("envio-precios-run: ") + e.what());
         return ExitUsage;
