@@ -6,29 +6,19 @@
 #include "replication/ReplicationSession.h"
 #include "replication/SendRun.h"
 #include "ui/CloseRequestWatch.h"
+#include "ui/MainWindowLayout.h"
 
 #include <QWidget>
 #include <memory>
 #include <optional>
 #include <string>
 
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 class QTimer;
-class QToolButton;
 
 namespace envio {
 
-class CompanySelector;
-class DatasetGrid;
-class DatasetNavigator;
 class DatasetTableModel;
 class LoginWindow;
-class RunStatusBar;
 
 // The main window "Envío de información": the origin company, "Conectar", the destination list and its
 // editor, and the send runs started by "Enviar" and by the 60-second timer. A run goes on threads of its own
@@ -38,32 +28,7 @@ class RunStatusBar;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // The window's widgets; the window owns them.
-    struct Controls {
-        QLineEdit* serverField;                  // the server logged into, read-only
-        CompanySelector* companySelector;        // the origin company
-        QPushButton* connectOriginButton;        // "Conectar"
-        QPushButton* editDestinationsButton;     // "Configurar"
-        DatasetGrid* destinationsGrid;           // the destination list, read-only
-        DatasetNavigator* destinationsNavigator; // first, prior, next, last
-        QCheckBox* noRetryBox;                   // "No reintentar errores"
-        QToolButton* pendingButton;              // "Pendientes"
-        QToolButton* sendButton;                 // "Enviar"
-        QToolButton* quitButton;                 // "Salir"
-        QFrame* progressPanel;                   // shown while a run is in progress
-        QLabel* progressCaption;                 // the destination being sent to
-        QLabel* progressMessage;                 // "Copiando información. Espere un momento..."
-        QProgressBar* progressBar;               // one step per event
-        QLineEdit* eventSummary;                 // the event being sent; never shown
-        QFrame* editorPanel;                     // "Compañías a transmitir"
-        DatasetGrid* editorGrid;                 // the destination list, editable
-        DatasetNavigator* editorNavigator;       // also insert, delete, cancel
-        QLabel* unsavedNote;                     // shown while the list has changes not saved
-        QPushButton* saveDestinationsButton;     // "Grabar"
-        QPushButton* discardDestinationsButton;  // "Salir" of the editor panel
-        QTimer* sendTimer;                       // 60 seconds, started by each completed run
-        RunStatusBar* statusBar;                 // the origin, what is pending, the next run, the last run
-    };
+    using Controls = MainWindowControls;
 
     explicit MainWindow(StartArguments arguments = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
