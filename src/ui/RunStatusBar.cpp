@@ -2,9 +2,11 @@
 
 #include "replication/RunReportText.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <algorithm>
 
 namespace envio {
 
@@ -20,6 +22,12 @@ RunStatusBar::RunStatusBar(QWidget* parent)
     lastRun_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lastRun_->setMinimumWidth(40);
     lastRun_->installEventFilter(this);
+    // The accents of capitals ("Último") rise above the font's ascent: the labels keep room for them.
+    const QFontMetrics metrics(font());
+    const int above =
+        std::max(0, -metrics.tightBoundingRect(QStringLiteral("ÚÁÉÍÓÑ")).top() - metrics.ascent()) + 1;
+    for (QLabel* label : {origin_, pending_, nextRun_, lastRun_})
+        label->setContentsMargins(0, above, 0, 1);
     addWidget(origin_);
     addWidget(pending_);
     addWidget(nextRun_);
