@@ -256,11 +256,22 @@ void MainWindow::editDestinations() {
         dialogs().message(fromAnsi(notConnectedText("configurar la lista de compañías")));
         return;
     }
-    controls_.editorPanel->show();
-    controls_.editorPanel->raise();
-    if (controls_.progressPanel->isVisible())
-        controls_.progressPanel->raise();
+    showEditor(true);
     controls_.editorGrid->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::showEditor(bool shown) {
+    // What the panel covers is taken away meanwhile: nothing hidden under it may take the focus, and a key
+    // that reached the list under it would move the row the editor is on.
+    controls_.editorPanel->setVisible(shown);
+    controls_.listArea->setVisible(!shown);
+    if (shown) {
+        controls_.editorPanel->raise();
+        if (controls_.progressPanel->isVisible())
+            controls_.progressPanel->raise();
+    } else {
+        controls_.editDestinationsButton->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainWindow::saveDestinations() {
@@ -275,7 +286,7 @@ void MainWindow::saveDestinations() {
         controls_.editorGrid->setFocus(Qt::OtherFocusReason);
         return;
     }
-    controls_.editorPanel->hide();
+    showEditor(false);
 }
 
 void MainWindow::discardDestinations() {
@@ -285,7 +296,7 @@ void MainWindow::discardDestinations() {
     // The panel always closes: with the list closed there is nothing to discard.
     if (session_.destinationList().isOpen())
         destinationList_.discard();
-    controls_.editorPanel->hide();
+    showEditor(false);
 }
 
 // ---- send runs -------------------------------------------------------------------------------------------

@@ -95,6 +95,8 @@ private:
     void setTimerEnabled(bool enabled);
     // The controls that do nothing while a run is in progress look disabled meanwhile.
     void setBusy(bool busy);
+    // Shows the destination list editor in place of the list, or the list again.
+    void showEditor(bool shown);
     void showPending();
 
     Controls controls_{};

@@ -275,6 +275,34 @@ TEST_F(DestinationEditorTest, TabReachesEveryButtonOfTheWindowAndOfTheEditor) {
     EXPECT_TRUE(editing.contains(controls().saveDestinationsButton));
 }
 
+TEST_F(DestinationEditorTest, TabInTheOpenEditorNeverReachesTheListUnderIt) {
+    for (int id = 2; id <= 6; ++id)
+        site.install.addDestination("001", id, "Sucursal " + std::to_string(id), "00" + std::to_string(id));
+    open();
+    clickConfigurar();
+    QTest::mouseClick(editor().viewport(), Qt::LeftButton, {},
+                      editor().visualRect(editor().model()->index(3, Nombre)).center());
+    QCoreApplication::processEvents();
+    const QString onRow = cell(rows().currentRow(), Id);
+    ASSERT_EQ(rows().currentRow(), 3);
+
+    // Round the window twice from "Grabar"; the editor's grid keeps Tab for its cells, Ctrl+Tab leaves it.
+    controls().saveDestinationsButton->setFocus(Qt::OtherFocusReason);
+    for (int step = 0; step < 40; ++step) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        EXPECT_FALSE(controls().listArea->isAncestorOf(at))
+            << "step " << step << ": " << at->objectName().toStdString();
+        QTest::keyClick(at, Qt::Key_Tab, at == &editor() ? Qt::ControlModifier : Qt::NoModifier);
+    }
+    EXPECT_EQ(cell(rows().currentRow(), Id), onRow);
+
+    // Closed again, the list is back under the keyboard.
+    QTest::mouseClick(controls().discardDestinationsButton, Qt::LeftButton);
+    EXPECT_TRUE(controls().destinationsGrid->isVisible());
+    EXPECT_EQ(cell(rows().currentRow(), Id), onRow);
+}
+
 TEST_F(DestinationEditorTest, TheCompanySelectorShowsThatItHasTheFocus) {
     open();
     CompanySelector& selector = *controls().companySelector;
