@@ -278,6 +278,8 @@ void MainWindow::saveDestinations() {
     if (!idleFor("grabar la lista de compañías"))
         return;
     const auto reload = qScopeGuard([this] { destinations_->reload(); });
+    // The row the operator is on, one still being typed too, stays the current row once it is written.
+    destinations_->settleCurrentRow();
     if (const std::optional<std::string> refused = destinationList_.save()) {
         // The editor stays open on the refused row, with the changes still staged.
         destinations_->keepCurrentRow();

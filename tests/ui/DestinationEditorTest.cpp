@@ -275,6 +275,34 @@ TEST_F(DestinationEditorTest, TabReachesEveryButtonOfTheWindowAndOfTheEditor) {
     EXPECT_TRUE(editing.contains(controls().saveDestinationsButton));
 }
 
+TEST_F(DestinationEditorTest, GrabarKeepsTheRowThatWasCurrent) {
+    for (int id = 2; id <= 6; ++id)
+        site.install.addDestination("001", id, "Sucursal " + std::to_string(id), "00" + std::to_string(id));
+    open();
+    clickConfigurar();
+    // A row still being typed when "Grabar" is pressed, first an edited one, then a new one.
+    typeInto(1, Nombre, QStringLiteral("Sucursal Dos"), false);
+    QTest::mouseClick(controls().saveDestinationsButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(controls().editorPanel->isVisible());
+    EXPECT_EQ(cell(rows().currentRow(), Nombre), QStringLiteral("Sucursal Dos"));
+    EXPECT_EQ(controls().destinationsGrid->currentIndex().row(), rows().currentRow());
+
+    clickConfigurar();
+    QTest::mouseClick(editor().viewport(), Qt::LeftButton, {},
+                      editor().visualRect(editor().model()->index(2, Nombre)).center());
+    QCoreApplication::processEvents();
+    QTest::keyClick(&editor(), Qt::Key_Insert);
+    const int added = rows().currentRow();
+    typeInto(added, Id, QStringLiteral("9"));
+    typeInto(added, CodCia, QStringLiteral("009"), false);
+    QTest::mouseClick(controls().saveDestinationsButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(controls().editorPanel->isVisible());
+    EXPECT_EQ(cell(rows().currentRow(), Id), QStringLiteral("9"));
+    EXPECT_EQ(cell(rows().currentRow(), CodCia), QStringLiteral("009"));
+}
+
 TEST_F(DestinationEditorTest, TabInTheOpenEditorNeverReachesTheListUnderIt) {
     for (int id = 2; id <= 6; ++id)
         site.install.addDestination("001", id, "Sucursal " + std::to_string(id), "00" + std::to_string(id));
