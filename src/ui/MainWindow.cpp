@@ -412,6 +412,7 @@ RunOutcome MainWindow::runOnThreads(RunPlan plan) {
         std::rethrow_exception(failure);
     return outcome;
 }
+
 void MainWindow::afterRun() {
     // The run worked from a copy of the destination list: the grids, and what the operator typed in them
     // meanwhile, stay as they are.
@@ -419,6 +420,8 @@ void MainWindow::afterRun() {
         endProcess();
         return;
     }
+    // The note of a close asked for during the run has served: the window closes now, or asks first.
+    controls_.statusBar->clearMessage();
     if (closePending_) {
         closePending_ = false;
         QTimer::singleShot(0, this, &QWidget::close);

@@ -243,6 +243,7 @@ TEST_F(MainWindowTest, NothingActsUnderARunningSend) {
     site.install.addEvent("001", "002", 1125, "I", "", 7);
     const int startsBefore = site.startLines();
     bool closedDuringRun = true;
+    QString noticeDuringRun;
     std::vector<bool> enabledDuringRun;
     QTimer::singleShot(0, &window, [&] {
         ASSERT_TRUE(window.session().sendInProgress());
@@ -257,6 +258,7 @@ TEST_F(MainWindowTest, NothingActsUnderARunningSend) {
         window.showPendingEvents();
         window.close();
         closedDuringRun = !window.isVisible();
+        noticeDuringRun = window.controls().statusBar->currentMessage();
     });
     window.sendNow();
     EXPECT_EQ(enabledDuringRun, std::vector<bool>(4, false));
@@ -265,8 +267,7 @@ TEST_F(MainWindowTest, NothingActsUnderARunningSend) {
     EXPECT_EQ(site.startLines(), startsBefore + 1);
     EXPECT_TRUE(window.controls().sendTimer->isActive());
     EXPECT_FALSE(closedDuringRun);
-    EXPECT_EQ(window.controls().statusBar->currentMessage(),
-              QStringLiteral("El programa terminará cuando termine el envío."));
+    EXPECT_EQ(noticeDuringRun, QStringLiteral("El programa terminará cuando termine el envío."));
     const QStringList refused = desktop.texts(Kind::Message);
     ASSERT_EQ(refused.size(), 3);
     for (const QString& text : refused)
@@ -317,6 +318,28 @@ TEST_F(MainWindowTest, TheStatusBarTellsWhatTheLastRunDid) {
     EXPECT_EQ(window.controls().statusBar->findChild<QLabel*>(QStringLiteral("statusPending"))->text(),
               QStringLiteral("Pendientes: 0"));
     EXPECT_TRUE(desktop.texts(Kind::Message).isEmpty());
+}
+
+// A close asked for during a run and then called off at the unsaved-changes question leaves the status bar
+// as it was: the note of the close goes, the origin, the pending count and the last run come back.
+TEST_F(MainWindowTest, TheNoteOfACloseDuringARunGoesWhenTheCloseIsCalledOff) {
+    MainWindow window(
+        StartArguments::fromCommandLine(site.arguments(QStringLiteral("001"), QStringLiteral("1"))));
+    start(window);
+    window.editDestinations();
+    QAbstractItemModel* rows = window.controls().editorGrid->model();
+    ASSERT_TRUE(rows->setData(rows->index(0, 1), QStringLiteral("Sin grabar")));
+    QTimer::singleShot(0, &window, [&] { window.close(); });
+    desktop.setNextConfirm(false);
+    QTest::mouseClick(window.controls().sendButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.texts(Kind::Confirm).size() == 1; }));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(window.isVisible());
+    const RunStatusBar& bar = *window.controls().statusBar;
+    EXPECT_EQ(bar.currentMessage(), QString());
+    for (const char* label : {"statusOrigin", "statusPending", "statusLastRun"})
+        EXPECT_TRUE(bar.findChild<QLabel*>(QLatin1String(label))->isVisible()) << label;
 }
 
 TEST_F(MainWindowTest, PendientesOpensANewPendingEventsWindowModallyEachTime) {
