@@ -20,6 +20,7 @@
 #include "ui/WindowRunObserver.h"
 #include "unattended/UnattendedSequence.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -108,6 +109,7 @@ MainWindow::MainWindow(StartArguments arguments, QWidget* parent)
 
 MainWindow::~MainWindow() {
     controls_.sendTimer->stop();
+    heldRun_->stop();
     // The login window and the grids use the database objects and the rows model; they go first.
     login_.reset();
     const QObjectList children = this->children();
@@ -122,13 +124,23 @@ void MainWindow::buildWindow() {
     setWindowIcon(programIcon());
     resize(640, 460);
     controls_ = buildMainWindowControls(*this, *destinations_);
+    // A timed run held by a modal window looks again four times a second whether the window has closed.
+    heldRun_ = new QTimer(this);
+    heldRun_->setInterval(250);
+    connect(heldRun_, &QTimer::timeout, this, [this] {
+        if (!QApplication::activeModalWidget())
+            guarded([this] { sendOnTimer(); });
+    });
     statusTick_ = new QTimer(this);
     statusTick_->setInterval(1000);
     connect(statusTick_, &QTimer::timeout, this, [this] {
         const QTimer* timer = controls_.sendTimer;
-        controls_.statusBar->setNextRun(
-            timer->isActive() ? std::optional<std::chrono::seconds>((timer->remainingTime() + 999) / 1000)
-                              : std::nullopt);
+        if (heldRun_->isActive())
+            controls_.statusBar->holdNextRun();
+        else
+            controls_.statusBar->setNextRun(
+                timer->isActive() ? std::optional<std::chrono::seconds>((timer->remainingTime() + 999) / 1000)
+                                  : std::nullopt);
     });
     statusTick_->start();
 }
@@ -310,6 +322,14 @@ void MainWindow::sendNow() {
 }
 
 void MainWindow::sendOnTimer() {
+    // A timed run waits while a modal window (the pending events, a box, a dialog) is open: its boxes would
+    // open over that window and take the operator's next click. It starts once the window has closed.
+    if (QApplication::activeModalWidget()) {
+        setTimerEnabled(false);
+        heldRun_->start();
+        controls_.statusBar->holdNextRun();
+        return;
+    }
     // A tick that finds another process sending is skipped quietly; the timer tries again.
     send();
 }
@@ -318,6 +338,7 @@ RunOutcome MainWindow::send() {
     // A click or a tick that arrives while a run is in progress is ignored.
     if (session_.sendInProgress())
         return RunOutcome::Ignored;
+    heldRun_->stop();
     const auto after = qScopeGuard([this] { afterRun(); });
     // One run per installation directory across processes; the timer keeps going, so a timed run tries again.
     const RunLock lock;
@@ -471,6 +492,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     controls_.sendTimer->stop();
+    heldRun_->stop();
     QWidget::closeEvent(event);
 }
 
@@ -517,9 +539,10 @@ void MainWindow::showProgressCaption() {
 }
 
 void MainWindow::setBusy(bool busy) {
+    // "No reintentar errores" was read when the run started.
     for (QWidget* control : std::initializer_list<QWidget*>{
              controls_.sendButton, controls_.connectOriginButton, controls_.pendingButton,
-             controls_.saveDestinationsButton, controls_.discardDestinationsButton})
+             controls_.saveDestinationsButton, controls_.discardDestinationsButton, controls_.noRetryBox})
         control->setEnabled(!busy);
 }
 

@@ -118,6 +118,7 @@ private:
         int started = 0;
     } progress_;
     QTimer* statusTick_ = nullptr; // counts down to the next timed run
+    QTimer* heldRun_ = nullptr;    // active while a timed run waits for a modal window to close
     // A close asked for while a box of the run blocks the window still closes it when the run is over.
     CloseRequestWatch closeWatch_{*this, [this] {
                                       if (session_.sendInProgress())

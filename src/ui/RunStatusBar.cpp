@@ -52,6 +52,10 @@ void RunStatusBar::setNextRun(std::optional<std::chrono::seconds> in) {
                           .arg(in->count() % 60, 2, 10, QLatin1Char('0')));
 }
 
+void RunStatusBar::holdNextRun() {
+    nextRun_->setText(QStringLiteral("Próximo envío al cerrar la ventana"));
+}
+
 void RunStatusBar::setLastRun(const std::vector<DestinationSummary>& destinations) {
     lastRunLine_ = destinations.empty() ? QStringLiteral("Último envío: sin compañías destino")
                                         : QStringLiteral("Último envío: ") + runReportLine(destinations);

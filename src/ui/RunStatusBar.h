@@ -25,6 +25,8 @@ public:
     void setPending(std::optional<long long> pending);
     // How long until the timer starts the next run; nothing while it is off.
     void setNextRun(std::optional<std::chrono::seconds> in);
+    // The next timed run waits for a modal window to close.
+    void holdNextRun();
     // What the last run did, destination by destination.
     void setLastRun(const std::vector<DestinationSummary>& destinations);
     // A passing note (a close asked for during a run, say).

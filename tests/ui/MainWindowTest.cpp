@@ -250,7 +250,8 @@ TEST_F(MainWindowTest, NothingActsUnderARunningSend) {
         // The controls that would do nothing look disabled.
         for (QWidget* control : std::initializer_list<QWidget*>{
                  window.controls().sendButton, window.controls().connectOriginButton,
-                 window.controls().pendingButton, window.controls().saveDestinationsButton})
+                 window.controls().pendingButton, window.controls().saveDestinationsButton,
+                 window.controls().noRetryBox})
             enabledDuringRun.push_back(control->isEnabled());
         window.sendOnTimer();
         window.connectOrigin();
@@ -261,7 +262,7 @@ TEST_F(MainWindowTest, NothingActsUnderARunningSend) {
         noticeDuringRun = window.controls().statusBar->currentMessage();
     });
     window.sendNow();
-    EXPECT_EQ(enabledDuringRun, std::vector<bool>(4, false));
+    EXPECT_EQ(enabledDuringRun, std::vector<bool>(5, false));
     EXPECT_TRUE(window.controls().sendButton->isEnabled()) << "and enabled again after the run";
     // One run only, and it went through the whole list.
     EXPECT_EQ(site.startLines(), startsBefore + 1);
@@ -340,6 +341,29 @@ TEST_F(MainWindowTest, TheNoteOfACloseDuringARunGoesWhenTheCloseIsCalledOff) {
     EXPECT_EQ(bar.currentMessage(), QString());
     for (const char* label : {"statusOrigin", "statusPending", "statusLastRun"})
         EXPECT_TRUE(bar.findChild<QLabel*>(QLatin1String(label))->isVisible()) << label;
+}
+
+// The timer's run waits while the pending-events window is open over the main window, and starts when it
+// closes: no box of the run opens over the modal window.
+TEST_F(MainWindowTest, ATimedRunWaitsForTheModalWindowToClose) {
+    MainWindow window(
+        StartArguments::fromCommandLine(site.arguments(QStringLiteral("001"), QStringLiteral("1"))));
+    start(window);
+    const int runs = site.startLines();
+    window.controls().sendTimer->start(50);
+    int runsWhileOpen = -1;
+    QTimer::singleShot(0, &window, [&] {
+        auto* pending = qobject_cast<PendingEventsWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(pending, nullptr);
+        QTest::qWait(600);
+        runsWhileOpen = site.startLines() - runs;
+        EXPECT_EQ(window.controls().statusBar->findChild<QLabel*>(QStringLiteral("statusNextRun"))->text(),
+                  QStringLiteral("Próximo envío al cerrar la ventana"));
+        QTest::mouseClick(pending->controls().closeButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.controls().pendingButton, Qt::LeftButton);
+    EXPECT_EQ(runsWhileOpen, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return site.startLines() == runs + 1; }, 3000));
 }
 
 TEST_F(MainWindowTest, PendientesOpensANewPendingEventsWindowModallyEachTime) {
