@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
@@ -112,10 +113,16 @@ TEST_F(DestinationEditorTest, TypingStopsAtTheSizeTheDatabaseDeclaresForTheColum
     open();
     clickConfigurar();
 
-    typeInto(0, CodCia, QStringLiteral("0029"), false);
+    typeInto(0, CodCia, QStringLiteral("002"), false);
     ASSERT_NE(cellBox(), nullptr);
     EXPECT_EQ(cellBox()->maxLength(), 3);
+    EXPECT_TRUE(desktop.calls().empty());
+    // The key the full box refuses is not lost without a word: the beep, and the limit beside the box.
+    QTest::keyClicks(cellBox(), QStringLiteral("9"));
     EXPECT_EQ(cellBox()->text(), QStringLiteral("002"));
+    const std::vector<ScriptedDialogs::Call> beep{{Kind::Beep, {}, {}}};
+    EXPECT_EQ(desktop.calls(), beep);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Máximo 3 caracteres"));
     QTest::keyClick(cellBox(), Qt::Key_Escape);
 
     typeInto(0, Servidor, QString(50, QLatin1Char('s')), false);
