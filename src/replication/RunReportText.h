@@ -11,6 +11,11 @@ namespace envio {
 // aplicados, 1 rechazado"; one that could not be reached says "sin conexión", one whose server went silent
 // "sin respuesta", one whose link was lost in the middle "conexión perdida".
 QString destinationReport(const DestinationSummary& destination);
+// Its two halves: "002 Sucursal Norte" and "12 aplicados, 1 rechazado".
+QString destinationTitle(const DestinationSummary& destination);
+QString destinationOutcome(const DestinationSummary& destination);
+// The destinations in the order of the list.
+std::vector<DestinationSummary> inListOrder(std::vector<DestinationSummary> destinations);
 // Every destination's report in the order of the list, on one line.
 QString runReportLine(const std::vector<DestinationSummary>& destinations);
 // The same, one destination a line, with why a destination was given up.

@@ -3,12 +3,14 @@
 #include "ClippedText.h"
 #include "OperatorSite.h"
 #include "app/StartArguments.h"
+#include "base/AnsiCodec.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/CustomFilterDialog.h"
 #include "ui/DatasetGrid.h"
 #include "ui/DatasetTableModel.h"
 #include "ui/EventGrid.h"
 #include "ui/FindDialog.h"
+#include "ui/LastRunWindow.h"
 #include "ui/LoginWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/PendingEventsWindow.h"
@@ -18,11 +20,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFrame>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace envio {
@@ -85,6 +90,44 @@ TEST_F(ScreensTest, MainWindowAfterARunAndItsEditor) {
     window.destinationRows().setData(window.destinationRows().index(0, 1), QStringLiteral("Sucursal Nórte"));
     look(window, QStringLiteral("main-editor"));
     window.discardDestinations();
+}
+
+// The last run's summary over fifty destinations is one click on the status bar away, at every scale.
+TEST_F(ScreensTest, TheLastRunOfFiftyDestinations) {
+    MainWindow window(
+        StartArguments::fromCommandLine(site.arguments(QStringLiteral("001"), QStringLiteral("1"))));
+    test::startWindow(window);
+    std::vector<DestinationSummary> fifty;
+    for (int i = 0; i < 50; ++i) {
+        DestinationSummary d;
+        d.code = QStringLiteral("%1").arg(i + 100).toStdString();
+        d.name = toAnsi(QStringLiteral("Sucursal número %1").arg(i + 1)); // the database's code page
+        d.position = i;
+        d.applied = i;
+        d.failed = i % 7 == 0 ? 1 : 0;
+        if (i % 10 == 9) {
+            d.link = DestinationLink::Unreachable;
+            d.lastError = toAnsi(QStringLiteral("No se pudo entablar conexión con la BD 10.0.0.%1:/vertano/"
+                                                "datos/%2/vertano.fdb")
+                                     .arg(i)
+                                     .arg(QString::fromStdString(d.code)));
+        }
+        fifty.push_back(d);
+    }
+    RunStatusBar& bar = *window.controls().statusBar;
+    bar.setLastRun(fifty);
+    auto* line = bar.findChild<QLabel*>(QStringLiteral("statusLastRun"));
+    EXPECT_LE(line->toolTip().count(QLatin1Char('\n')), 14) << "the tooltip fits any screen";
+
+    QTest::mouseClick(line, Qt::LeftButton);
+    LastRunWindow* shown = bar.lastRunWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    EXPECT_EQ(shown->list->topLevelItemCount(), 50);
+    EXPECT_EQ(shown->list->topLevelItem(49)->text(0), QStringLiteral("149 Sucursal número 50"));
+    EXPECT_EQ(shown->list->topLevelItem(9)->text(1), QStringLiteral("sin conexión"));
+    EXPECT_TRUE(shown->screen()->availableGeometry().contains(shown->frameGeometry()));
+    look(*shown, QStringLiteral("last-run"));
 }
 
 TEST_F(ScreensTest, PendingEventsWithTheFilterRowAndTheDialogs) {
