@@ -26,7 +26,7 @@ QString destinationTitle(const DestinationSummary& d) {
     QString text = fromAnsi(d.code);
     if (!d.name.empty())
         text += QLatin1Char(' ') + fromAnsi(d.name);
-    return text;
+    return d.unsaved ? text + unsavedMark() : text;
 }
 
 QString destinationOutcome(const DestinationSummary& d) {

@@ -11,7 +11,12 @@ namespace envio {
 // aplicados, 1 rechazado"; one that could not be reached says "sin conexión", one whose server went silent
 // "sin respuesta", one whose link was lost in the middle "conexión perdida".
 QString destinationReport(const DestinationSummary& destination);
-// Its two halves: "002 Sucursal Norte" and "12 aplicados, 1 rechazado".
+// What follows the name of a destination entry the list's editor has not saved.
+inline QString unsavedMark() {
+    return QStringLiteral(" (sin grabar)");
+}
+// Its two halves: "002 Sucursal Norte" and "12 aplicados, 1 rechazado". An entry of the list that was not
+// saved says so after its name: "009 Sucursal Sur (sin grabar)".
 QString destinationTitle(const DestinationSummary& destination);
 QString destinationOutcome(const DestinationSummary& destination);
 // The destinations in the order of the list.

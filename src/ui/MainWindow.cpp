@@ -5,7 +5,6 @@
 #include "app/RunLock.h"
 #include "app/StopRequest.h"
 #include "base/AnsiCodec.h"
-#include "db/LinkWatch.h"
 #include "replication/OperatorTexts.h"
 #include "replication/PendingEvents.h"
 #include "ui/Application.h"
@@ -16,6 +15,7 @@
 #include "ui/MainWindowLayout.h"
 #include "ui/PendingEventsWindow.h"
 #include "ui/Pictures.h"
+#include "ui/RunProgressView.h"
 #include "ui/RunStatusBar.h"
 #include "ui/WindowRunObserver.h"
 #include "unattended/UnattendedSequence.h"
@@ -25,7 +25,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -124,6 +123,8 @@ void MainWindow::buildWindow() {
     setWindowIcon(programIcon());
     resize(640, 460);
     controls_ = buildMainWindowControls(*this, *destinations_);
+    progressView_ = std::make_unique<RunProgressView>(*controls_.progressCaption, *controls_.progressBar,
+                                                      *controls_.eventSummary);
     // A timed run held by a modal window looks again four times a second whether the window has closed.
     heldRun_ = new QTimer(this);
     heldRun_->setInterval(250);
@@ -367,31 +368,9 @@ RunOutcome MainWindow::send() {
 // The run goes on threads of its own; this thread keeps answering the window meanwhile, and shows what the
 // run reports as it comes.
 RunOutcome MainWindow::runOnThreads(RunPlan plan) {
-    progress_ = Progress{};
+    progressView_->reset();
     QEventLoop loop;
-    WindowRunObserver::Show show;
-    show.destinationStarted = [this](const DestinationSummary& d) {
-        progress_.inFlight.push_back(d.name);
-        showProgressCaption();
-    };
-    show.eventsRead = [this](const DestinationSummary& d) {
-        progress_.read += d.read;
-        // A bar with no events to step through stays empty rather than turning into a busy indicator.
-        controls_.progressBar->setRange(0, std::max(progress_.read, 1));
-        controls_.progressBar->setValue(std::min(progress_.started, controls_.progressBar->maximum()));
-    };
-    show.eventStarted = [this](const DestinationSummary&, const std::string& summary) {
-        ++progress_.started;
-        controls_.eventSummary->setText(fromAnsi(summary));
-        controls_.progressBar->setValue(std::min(progress_.started, controls_.progressBar->maximum()));
-    };
-    show.destinationDone = [this](const DestinationSummary& d) {
-        const auto at = std::find(progress_.inFlight.begin(), progress_.inFlight.end(), d.name);
-        if (at != progress_.inFlight.end())
-            progress_.inFlight.erase(at);
-        if (!progress_.inFlight.empty())
-            showProgressCaption();
-    };
+    WindowRunObserver::Show show = progressView_->reports();
     show.refusal = [](const std::string& boxText) {
         dialogs().beep();
         dialogs().error(fromAnsi(boxText));
@@ -412,7 +391,7 @@ RunOutcome MainWindow::runOnThreads(RunPlan plan) {
     // A destination waiting on a silent link says so in the caption, and for how long.
     QTimer waits;
     waits.setInterval(1000);
-    connect(&waits, &QTimer::timeout, this, [this] { showProgressCaption(); });
+    connect(&waits, &QTimer::timeout, this, [this] { progressView_->showCaption(); });
     waits.start();
 
     RunOutcome outcome = RunOutcome::Completed;
@@ -513,29 +492,6 @@ void MainWindow::setProgressVisible(bool visible) {
         if (QLayout* layout = controls_.progressPanel->parentWidget()->layout())
             layout->activate();
     }
-}
-
-void MainWindow::showProgressCaption() {
-    // A long name gives up its middle, so that both of its ends still tell which company it is.
-    const QFontMetrics metrics(controls_.progressCaption->font());
-    const int room = std::max(120, controls_.progressCaption->width() /
-                                           std::max<int>(1, static_cast<int>(progress_.inFlight.size())) -
-                                       20);
-    QString names;
-    for (const std::string& name : progress_.inFlight) {
-        if (!names.isEmpty())
-            names += QStringLiteral(", ");
-        names += metrics.elidedText(fromAnsi(name), Qt::ElideMiddle, room);
-    }
-    QString caption = transmittingCaption(names);
-    for (const LinkWatch::Waiting& waiting : LinkWatch::waiting(std::chrono::seconds(3)))
-        caption +=
-            QStringLiteral("\n") + QStringLiteral("Esperando respuesta de %1 desde hace %2 s")
-                                       .arg(waiting.label == "DBEnvio" ? QStringLiteral("la compañía origen")
-                                                                       : fromAnsi(waiting.label))
-                                       .arg(waiting.waited.count());
-    if (controls_.progressCaption->text() != caption)
-        controls_.progressCaption->setText(caption);
 }
 
 void MainWindow::setBusy(bool busy) {

@@ -19,6 +19,7 @@ namespace envio {
 
 class DatasetTableModel;
 class LoginWindow;
+class RunProgressView;
 
 // The main window "Envío de información": the origin company, "Conectar", the destination list and its
 // editor, and the send runs started by "Enviar" and by the 60-second timer. A run goes on threads of its own
@@ -91,7 +92,6 @@ private:
     void scheduleFirstActivation();
     RunOutcome runOnThreads(RunPlan plan);
     void setProgressVisible(bool visible);
-    void showProgressCaption();
     void setTimerEnabled(bool enabled);
     // The controls that do nothing while a run is in progress look disabled meanwhile.
     void setBusy(bool busy);
@@ -110,13 +110,7 @@ private:
     bool firstActivationScheduled_ = false;
     bool closePending_ = false;
     int lanes_ = 0;
-    // What the progress panel shows of the run in progress: the destinations being served, the events read
-    // and started so far.
-    struct Progress {
-        std::vector<std::string> inFlight;
-        int read = 0;
-        int started = 0;
-    } progress_;
+    std::unique_ptr<RunProgressView> progressView_;
     QTimer* statusTick_ = nullptr; // counts down to the next timed run
     QTimer* heldRun_ = nullptr;    // active while a timed run waits for a modal window to close
     // A close asked for while a box of the run blocks the window still closes it when the run is over.

@@ -8,6 +8,7 @@
 #include "ui/DatasetNavigator.h"
 #include "ui/DatasetTableModel.h"
 #include "ui/MainWindow.h"
+#include "ui/RunStatusBar.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -21,9 +22,11 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -308,6 +311,40 @@ TEST_F(DestinationEditorTest, GrabarKeepsTheRowThatWasCurrent) {
     ASSERT_FALSE(controls().editorPanel->isVisible());
     EXPECT_EQ(cell(rows().currentRow(), Id), QStringLiteral("9"));
     EXPECT_EQ(cell(rows().currentRow(), CodCia), QStringLiteral("009"));
+}
+
+// A row typed in the editor and not saved is sent to, and the caption and the last run say it is not saved.
+TEST_F(DestinationEditorTest, AnUnsavedRowIsSentToAndMarkedSo) {
+    test::SilentServer silent; // its caption stays up while the run waits for it
+    open();
+    test::setRunSetting(QStringLiteral("EsperaRed"), 2);
+    clickConfigurar();
+    editor().setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&editor(), Qt::Key_Insert);
+    const int added = rows().currentRow();
+    typeInto(added, Id, QStringLiteral("5"));
+    typeInto(added, Nombre, QStringLiteral("Sucursal Nueva"));
+    typeInto(added, Servidor, QString::fromStdString(silent.server()));
+    typeInto(added, CodCia, QStringLiteral("005"));
+    QStringList captions;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, window.get(), [&] {
+        const QString caption = controls().progressCaption->text();
+        if (controls().progressPanel->isVisible() && !captions.contains(caption))
+            captions << caption;
+    });
+    look.start(50);
+    const int runs = site.startLines();
+    QTest::mouseClick(controls().sendButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->session().sendInProgress(); }, 10000));
+    EXPECT_EQ(site.startLines(), runs + 2);
+
+    EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [](const QString& c) {
+        return c.contains(QStringLiteral("Sucursal Nueva (sin grabar)"));
+    })) << captions.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(controls().statusBar->lastRunText().contains(
+        QStringLiteral("005 Sucursal Nueva (sin grabar): sin respuesta · 002 Sucursal Norte: 0 aplicados")))
+        << controls().statusBar->lastRunText().toStdString();
 }
 
 TEST_F(DestinationEditorTest, TabInTheOpenEditorNeverReachesTheListUnderIt) {

@@ -366,6 +366,35 @@ TEST_F(MainWindowTest, ATimedRunWaitsForTheModalWindowToClose) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return site.startLines() == runs + 1; }, 3000));
 }
 
+// A destination whose server never answers is named in the caption from the moment it is tried, and for
+// how long it has been waited for, until it is given up.
+TEST_F(MainWindowTest, TheCaptionNamesTheSilentDestinationAndTheSecondsWaited) {
+    test::SilentServer silent;
+    site.install.addDestination("001", 2, "Sucursal Muda", "005");
+    site.install.company("001").run("UPDATE REPLICA_PRECIOS SET RPPR_SERVIDOR = '" + silent.server() +
+                                    "' WHERE RPPR_COD = '005'");
+    test::setRunSetting(QStringLiteral("EsperaRed"), 3);
+    test::setRunSetting(QStringLiteral("Paralelo"), 1);
+    MainWindow window;
+    connectByHand(window);
+    QStringList captions;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &window, [&] {
+        const QString caption = window.controls().progressCaption->text();
+        if (!window.controls().progressPanel->isHidden() && captions.value(captions.size() - 1) != caption)
+            captions << caption;
+    });
+    look.start(50);
+    window.sendNow();
+
+    ASSERT_FALSE(captions.isEmpty());
+    for (const QString& caption : captions)
+        EXPECT_NE(caption.section(QLatin1Char('\n'), 0, 0), transmittingCaption(QString())) << "nobody named";
+    EXPECT_TRUE(captions.contains(QStringLiteral("Transmitiendo información de Sucursal Muda\nEsperando "
+                                                 "respuesta de Sucursal Muda desde hace 2 s")))
+        << captions.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST_F(MainWindowTest, PendientesOpensANewPendingEventsWindowModallyEachTime) {
     MainWindow window(
         StartArguments::fromCommandLine(site.arguments(QStringLiteral("001"), QStringLiteral("1"))));
