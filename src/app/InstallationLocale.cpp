@@ -45,8 +45,12 @@ QString installationLocaleName() {
     // A service runs with the system's own regional settings.
     return QLocale::system().name();
 #else
-    const QString system = systemLocaleName();
-    return system.isEmpty() ? QStringLiteral("C") : system;
+    // The system's choice is read once: a new one takes effect when the program starts again.
+    static const QString system = [] {
+        const QString named = systemLocaleName();
+        return named.isEmpty() ? QStringLiteral("C") : named;
+    }();
+    return system;
 #endif
 }
 

@@ -8,7 +8,7 @@ namespace envio {
 // The regional formats one installation's journals are written in, whichever program writes them and
 // whoever runs it: the value "FormatoRegional" of the settings file beside the installation directory (a
 // locale name such as "es_CO"); when it is absent or empty, the system's own locale as its settings files
-// name it, not the caller's environment; "C" when they name none.
+// name it (read once per process), not the caller's environment; "C" when they name none.
 QString installationLocaleName();
 
 // The locale the system's files name: in the first of `files` that names one, LC_ALL, else LC_TIME, else LANG
