@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -74,9 +75,8 @@ QRect shownPart(const QWidget& w) {
     return shown;
 }
 
-} // namespace
-
-QImage ClippedText::ink(QWidget& widget) {
+// The pixels of a widget's text, in device pixels of its picture.
+QImage textInk(QWidget& widget) {
     const QImage drawn = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QImage bare;
     {
@@ -97,8 +97,6 @@ QImage ClippedText::ink(QWidget& widget) {
     ink.setDevicePixelRatio(drawn.devicePixelRatio());
     return ink;
 }
-
-namespace {
 
 // How wide the text is drawn and how much room the widget gives it, in its own coordinates; nothing for a
 // text that wraps or is rich text, whose width the widget lays out itself.
@@ -154,7 +152,7 @@ QStringList ClippedText::in(QWidget& window) {
                 cut << QStringLiteral("%1 px wide in %2").arg(widths->first).arg(room);
         }
         // Up and down: no ink on the first or last row of pixels shown (an accent, a descender cut off).
-        const QImage marks = ink(*w);
+        const QImage marks = textInk(*w);
         const double ratio = marks.devicePixelRatio();
         const int left = static_cast<int>(std::floor(shown.left() * ratio));
         const int top = static_cast<int>(std::floor(shown.top() * ratio));
