@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <map>
+#include <mutex>
 
 namespace envio::regional {
 
@@ -19,19 +21,35 @@ QString withoutTimeZone(QString format) {
     return format.trimmed();
 }
 
+Formats formatsOfLocale(const QLocale& locale) {
+    return Formats{locale.dateFormat(QLocale::ShortFormat),
+                   withoutTimeZone(locale.timeFormat(QLocale::LongFormat)),
+                   locale.decimalPoint().isEmpty() ? QChar('.') : locale.decimalPoint().at(0)};
+}
+
 } // namespace
 
 Formats current() {
     if (overrideSlot())
         return *overrideSlot();
     // The system's formats are read once: every date and time shown or exported goes through here.
-    static const Formats system = [] {
-        const QLocale locale = QLocale::system();
-        return Formats{locale.dateFormat(QLocale::ShortFormat),
-                       withoutTimeZone(locale.timeFormat(QLocale::LongFormat)),
-                       locale.decimalPoint().isEmpty() ? QChar('.') : locale.decimalPoint().at(0)};
-    }();
+    static const Formats system = formatsOfLocale(QLocale::system());
     return system;
+}
+
+Formats formatsOf(const QString& localeName) {
+    if (overrideSlot())
+        return *overrideSlot();
+    // Asked for every journal line, from the threads of a run: each locale is read once.
+    static std::mutex lock;
+    static std::map<QString, Formats> known;
+    const std::lock_guard guard(lock);
+    const auto found = known.find(localeName);
+    if (found != known.end())
+        return found->second;
+    // "es_CO.UTF-8@euro" names the locale es_CO.
+    const QString name = localeName.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    return known.emplace(localeName, formatsOfLocale(QLocale(name))).first->second;
 }
 
 void setOverride(std::optional<Formats> formats) {
@@ -39,11 +57,19 @@ void setOverride(std::optional<Formats> formats) {
 }
 
 QString formatDate(QDate date) {
-    return QLocale::c().toString(date, current().shortDate);
+    return formatDate(date, current());
 }
 
 QString formatTime(QTime time) {
-    return QLocale::c().toString(time, current().longTime);
+    return formatTime(time, current());
+}
+
+QString formatDate(QDate date, const Formats& formats) {
+    return QLocale::c().toString(date, formats.shortDate);
+}
+
+QString formatTime(QTime time, const Formats& formats) {
+    return QLocale::c().toString(time, formats.longTime);
 }
 
 QString formatDateTime(const QDateTime& dateTime) {

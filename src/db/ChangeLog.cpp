@@ -11,6 +11,11 @@ Change* ChangeLog::findChange(const StagedRow* row) {
     return nullptr;
 }
 
+bool ChangeLog::holds(const StagedRow* row) const {
+    return std::any_of(changes_.begin(), changes_.end(),
+                       [row](const Change& c) { return c.row == row && c.kind != Change::Kind::Delete; });
+}
+
 StagedRow* ChangeLog::recordInsert(std::size_t pos, const std::vector<Value>& values,
                                    const std::vector<bool>& assigned) {
     StagedRow* row = rows_.insert(pos, values);

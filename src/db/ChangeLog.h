@@ -38,6 +38,8 @@ public:
     void recordModify(StagedRow& row, const std::vector<Value>& values, const std::vector<bool>& assigned);
     // Takes a row out of the store.
     void recordDelete(StagedRow& row);
+    // Whether a row was inserted or given new values since the rows were fetched or last applied.
+    bool holds(const StagedRow* row) const;
     // Undoes every change and puts the rows back in their fetched order.
     void revertAll();
 

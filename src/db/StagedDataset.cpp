@@ -99,6 +99,13 @@ int StagedDataset::positionOf(const StagedRow* row) const {
     return at < rows_.size() ? static_cast<int>(at) : -1;
 }
 
+bool StagedDataset::currentRowChanged() const {
+    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
+        return true;
+    const StagedRow* row = currentRow();
+    return row && log_.holds(row);
+}
+
 StagedRow* StagedDataset::currentRow() const {
     if (cur_ < 0 || cur_ >= recordCount())
         return nullptr;

@@ -88,6 +88,9 @@ public:
     void execute();
     void refresh();
     int changeCount() const { return static_cast<int>(log_.size()); }
+    // Whether the current row holds values not applied yet: inserted or edited since the rows were read or
+    // last applied, or being typed now.
+    bool currentRowChanged() const;
     // The row the last apply stopped at because the database refused it, with the database's message; none
     // after an apply that wrote everything. recNo is the row's place in the current order as recNo() counts
     // it, 0 for a row the dataset no longer shows (a refused delete).

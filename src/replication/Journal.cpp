@@ -1,6 +1,7 @@
 #include "replication/Journal.h"
 
 #include "app/InstallDirectory.h"
+#include "app/InstallationLocale.h"
 #include "base/AnsiCodec.h"
 #include "base/Regional.h"
 
@@ -33,10 +34,13 @@ JournalLine lineStart(const char* literal) {
     QString name = QString::fromLatin1(literal);
     name[0] = QDir::separator();
     line.path = QFile::encodeName(directory.value_or(QString()) + name).toStdString();
+    // In the installation's formats, so that every program writing its journals, run by anybody, writes the
+    // same lines.
+    const regional::Formats formats = regional::formatsOf(installationLocaleName());
     const QDateTime now = QDateTime::currentDateTime();
-    line.bytes = toAnsi(regional::formatDate(now.date()));
+    line.bytes = toAnsi(regional::formatDate(now.date(), formats));
     line.bytes += ',';
-    line.bytes += toAnsi(regional::formatTime(now.time()));
+    line.bytes += toAnsi(regional::formatTime(now.time(), formats));
     return line;
 }
 

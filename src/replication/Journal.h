@@ -7,9 +7,10 @@
 namespace envio {
 
 // The audit journal "TARNELO.TXT" and the error journal "errortarnelo.txt" in the installation directory.
-// A line is the regional short date, the regional long time, then the fields, separated by commas and ended
-// by CR LF. Fields are code-page bytes and are written exactly as given (commas and line breaks included).
-// A line that cannot be written is lost without a word: journaling never fails towards the caller.
+// A line is the short date and the long time in the installation's regional formats (whoever writes it),
+// then the fields, separated by commas and ended by CR LF. Fields are code-page bytes and are written exactly
+// as given (commas and line breaks included). A line that cannot be written is lost without a word:
+// journaling never fails towards the caller.
 
 // One line, ready to be appended: the journal it goes to (the installation directory looked up afresh, with
 // nobody told when it is not stored: directoryMissing says so) and its bytes.

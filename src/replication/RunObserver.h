@@ -28,6 +28,7 @@ struct DestinationSummary {
     int failed = 0;        // left pending with a failure noted on them
     std::string lastError; // the text of the last failure met while it was sent, empty when none
     int position = 0;      // where it stands in the destination list, from 0
+    bool unsaved = false;  // added or changed in the list's editor and not saved: sent to all the same
 };
 
 // The progress caption for the destinations `names` (one name, or several joined by commas).
@@ -42,6 +43,8 @@ class RunObserver {
 public:
     virtual ~RunObserver() = default;
 
+    // The destination's database is about to be tried.
+    virtual void destinationConnecting(const DestinationSummary&) {}
     // The destination's database was tried: `connected` and `link` tell how it went.
     virtual void destinationStarted(const DestinationSummary&) {}
     // The pending events of a connected destination were read (`read`).

@@ -13,6 +13,8 @@ QString counted(int n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
 }
 
+} // namespace
+
 std::vector<DestinationSummary> inListOrder(std::vector<DestinationSummary> destinations) {
     std::stable_sort(
         destinations.begin(), destinations.end(),
@@ -20,21 +22,23 @@ std::vector<DestinationSummary> inListOrder(std::vector<DestinationSummary> dest
     return destinations;
 }
 
-} // namespace
-
-QString destinationReport(const DestinationSummary& d) {
+QString destinationTitle(const DestinationSummary& d) {
     QString text = fromAnsi(d.code);
     if (!d.name.empty())
         text += QLatin1Char(' ') + fromAnsi(d.name);
-    text += QStringLiteral(": ");
+    return d.unsaved ? text + unsavedMark() : text;
+}
+
+QString destinationOutcome(const DestinationSummary& d) {
+    QString text;
     switch (d.link) {
     case DestinationLink::Unreachable:
-        return text + QStringLiteral("sin conexión");
+        return QStringLiteral("sin conexión");
     case DestinationLink::Silent:
-        text += QStringLiteral("sin respuesta");
+        text = QStringLiteral("sin respuesta");
         break;
     case DestinationLink::Lost:
-        text += QStringLiteral("conexión perdida");
+        text = QStringLiteral("conexión perdida");
         break;
     case DestinationLink::Connected:
         break;
@@ -47,6 +51,10 @@ QString destinationReport(const DestinationSummary& d) {
     if (d.failed > 0)
         text += QStringLiteral(", ") + counted(d.failed, "rechazado", "rechazados");
     return text;
+}
+
+QString destinationReport(const DestinationSummary& d) {
+    return destinationTitle(d) + QStringLiteral(": ") + destinationOutcome(d);
 }
 
 QString runReportLine(const std::vector<DestinationSummary>& destinations) {

@@ -62,6 +62,7 @@ RunPlan planRun(ReplicationSession& session, bool noRetry, int lanes, int networ
         d.name = list.fieldByName("RPPR_NOMBRE").AsString();
         d.location = companyLocation(list.fieldByName("RPPR_SERVIDOR").AsString(), d.code);
         d.position = static_cast<int>(plan.destinations.size());
+        d.unsaved = list.currentRowChanged();
         plan.destinations.push_back(std::move(d));
     }
     plan.origin = session.origin().parameters();
@@ -121,6 +122,7 @@ RunOutcome SendRun::run() {
                         return;
                     }
                     DestinationSummary& d = destinations[at];
+                    observer_.destinationConnecting(d);
                     const bool completed = lane.send(d);
                     observer_.destinationDone(d);
                     if (!completed) {

@@ -243,6 +243,12 @@ void DatasetTableModel::keepCurrentRow() {
         keptRow_ = std::move(key);
 }
 
+void DatasetTableModel::settleCurrentRow() {
+    if (dataset_.isOpen() && dataset_.state() != DatasetState::Browse)
+        dataset_.setRecNo(dataset_.recNo());
+    keepCurrentRow();
+}
+
 void DatasetTableModel::reload() {
     // Whoever moved the dataset meanwhile (a send run walks it, "Conectar" reads it anew), the operator finds
     // the row left, as long as the dataset still has it; nothing moves it while a run has it.

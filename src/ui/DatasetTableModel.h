@@ -68,6 +68,9 @@ public:
     // Makes the dataset's current row the row the operator is on, for a move made outside the model that the
     // operator is to see (the row a refused apply stopped at).
     void keepCurrentRow();
+    // Posts the row being typed (a new row nothing was typed into is dropped) and takes the current row as
+    // the operator's, as keepCurrentRow does. A refused post is raised to the caller.
+    void settleCurrentRow();
 
     // Shows the dataset anew: after it was opened, closed, applied or moved by somebody else. With key fields
     // set, the row the operator was on stays the current row when the dataset still has it.

@@ -19,7 +19,7 @@ void EventGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     look.state.setFlag(QStyle::State_Selected, highlighted);
     look.state.setFlag(QStyle::State_HasFocus, false);
     QStyledItemDelegate::paint(painter, look, index);
-    if (current && grid_.search().active() && !grid_.search().text().isEmpty())
+    if (current && grid_.search().active())
         paintSearchText(painter, look, index);
 }
 
@@ -33,7 +33,9 @@ void EventGridDelegate::paintSearchText(QPainter* painter, QStyleOptionViewItem 
         style->subElementRect(QStyle::SE_ItemViewItemText, &look, widget).adjusted(margin, 0, -margin, 0);
     const QFontMetrics metrics(look.font);
     const QString& searched = grid_.search().text();
-    const int width = metrics.horizontalAdvance(searched);
+    // A search started with nothing typed yet shows as a caret on a yellow band, where the text will go.
+    const int width =
+        searched.isEmpty() ? std::max(4, metrics.averageCharWidth()) : metrics.horizontalAdvance(searched);
     const int left = look.displayAlignment.testFlag(Qt::AlignRight)
                          ? area.right() + 1 - metrics.horizontalAdvance(look.text)
                          : area.left();
@@ -43,8 +45,11 @@ void EventGridDelegate::paintSearchText(QPainter* painter, QStyleOptionViewItem 
     painter->fillRect(band, Qt::yellow);
     painter->setFont(look.font);
     painter->setPen(Qt::black);
-    painter->drawText(QRect(left, area.top(), width, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      searched);
+    if (searched.isEmpty())
+        painter->drawLine(band.left() + 1, band.top() + 1, band.left() + 1, band.bottom() - 1);
+    else
+        painter->drawText(QRect(left, area.top(), width, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          searched);
     painter->restore();
 }
 

@@ -7,7 +7,8 @@ namespace envio {
 class EventGrid;
 
 // Draws the cells: every cell highlighted while everything is selected, the current cell highlighted while
-// the grid has the focus, and the incremental search text in the current cell, black on yellow.
+// the grid has the focus, and the incremental search text in the current cell, black on yellow (a caret on
+// yellow while nothing has been typed).
 class EventGridDelegate : public QStyledItemDelegate {
 public:
     explicit EventGridDelegate(const EventGrid& grid);

@@ -5,37 +5,35 @@
 #include "app/RunLock.h"
 #include "app/StopRequest.h"
 #include "base/AnsiCodec.h"
-#include "db/LinkWatch.h"
 #include "replication/OperatorTexts.h"
 #include "replication/PendingFigures.h"
 #include "ui/Application.h"
 #include "ui/CompanySelector.h"
 #include "ui/DatasetGrid.h"
-#include "ui/DatasetNavigator.h"
 #include "ui/DatasetTableModel.h"
 #include "ui/LoginWindow.h"
+#include "ui/MainWindowLayout.h"
 #include "ui/PendingEventsWindow.h"
 #include "ui/Pictures.h"
+#include "ui/RunProgressView.h"
 #include "ui/RunStatusBar.h"
 #include "ui/WindowRunObserver.h"
 #include "unattended/UnattendedSequence.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFontMetrics>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 #include <thread>
@@ -49,14 +47,6 @@ std::vector<DatasetColumn> destinationColumns() {
             {"RPPR_NOMBRE", QStringLiteral("Nombre")},
             {"RPPR_SERVIDOR", QStringLiteral("Servidor")},
             {"RPPR_COD", QStringLiteral("CodCia")}};
-}
-
-QPushButton* commandButton(const QString& text, const char* pictureName, QWidget* parent) {
-    auto* button = new QPushButton(pictureIcon(pictureName), text, parent);
-    button->setIconSize(QSize(20, 20));
-    button->setMinimumHeight(30);
-    button->setAutoDefault(false);
-    return button;
 }
 
 // Connects a control's signal to an operation of the window; the operation's failure goes to the
@@ -118,6 +108,7 @@ MainWindow::MainWindow(StartArguments arguments, QWidget* parent)
 
 MainWindow::~MainWindow() {
     controls_.sendTimer->stop();
+    heldRun_->stop();
     // The login window and the grids use the database objects and the rows model; they go first.
     login_.reset();
     const QObjectList children = this->children();
@@ -131,178 +122,28 @@ void MainWindow::buildWindow() {
     setWindowTitle(QStringLiteral("Envío de información"));
     setWindowIcon(programIcon());
     resize(640, 460);
-    Controls& c = controls_;
-
-    // ---- upper area ------------------------------------------------------------------------------------
-    auto* upper = new QWidget(this);
-    auto* content = new QWidget(upper);
-
-    auto* originLabel = new QLabel(QStringLiteral("Compañía Origen:"), content);
-    c.serverField = new QLineEdit(content);
-    c.serverField->setReadOnly(true);
-    c.serverField->setMinimumWidth(150);
-    c.companySelector = new CompanySelector(content);
-    c.companySelector->setMinimumWidth(180);
-    c.connectOriginButton = commandButton(QStringLiteral("Conectar"), "conectar", content);
-    c.editDestinationsButton = commandButton(QStringLiteral("Configurar"), "configurar", content);
-    auto* originRow = new QHBoxLayout;
-    originRow->addWidget(c.serverField, 2);
-    originRow->addWidget(c.companySelector, 3);
-    originRow->addWidget(c.connectOriginButton);
-    originRow->addWidget(c.editDestinationsButton);
-
-    auto* listLabel = new QLabel(QStringLiteral("Compañías de Origen:"), content);
-    c.destinationsGrid = new DatasetGrid(*destinations_, {30, 200, 200, 75}, false, content);
-    c.destinationsNavigator =
-        new DatasetNavigator(*destinations_,
-                             {DatasetNavigator::Button::First, DatasetNavigator::Button::Prior,
-                              DatasetNavigator::Button::Next, DatasetNavigator::Button::Last},
-                             content);
-    c.noRetryBox = new QCheckBox(QStringLiteral("No reintentar errores"), content);
-    c.pendingButton = pictureButton(QStringLiteral("Pendientes"), "pendientes", 96, content);
-    c.pendingButton->setAutoRaise(false);
-    auto* underGrid = new QHBoxLayout;
-    underGrid->addWidget(c.destinationsNavigator);
-    underGrid->addStretch(1);
-    underGrid->addWidget(c.noRetryBox);
-    underGrid->addSpacing(12);
-    underGrid->addWidget(c.pendingButton);
-
-    // Receives a summary of the event being sent; never shown.
-    c.eventSummary = new QLineEdit(content);
-    c.eventSummary->setReadOnly(true);
-    c.eventSummary->hide();
-
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->addWidget(originLabel);
-    contentLayout->addLayout(originRow);
-    contentLayout->addSpacing(6);
-    contentLayout->addWidget(listLabel);
-    contentLayout->addWidget(c.destinationsGrid, 1);
-    contentLayout->addLayout(underGrid);
-
-    // The destination list editor, shown over the upper area.
-    c.editorPanel = new QFrame(upper);
-    c.editorPanel->setFrameShape(QFrame::StyledPanel);
-    c.editorPanel->setAutoFillBackground(true);
-    auto* editorCaption = new QLabel(QStringLiteral("Compañías a transmitir"), c.editorPanel);
-    editorCaption->setStyleSheet(
-        QStringLiteral("QLabel { background: #2c5d99; color: white; font-weight: bold; "
-                       "padding: 4px; }"));
-    c.editorGrid = new DatasetGrid(*destinations_, {26, 200, 200, 75}, true, c.editorPanel);
-    c.editorNavigator = new DatasetNavigator(
-        *destinations_,
-        {DatasetNavigator::Button::First, DatasetNavigator::Button::Prior, DatasetNavigator::Button::Next,
-         DatasetNavigator::Button::Last, DatasetNavigator::Button::Insert, DatasetNavigator::Button::Delete,
-         DatasetNavigator::Button::Cancel},
-        c.editorPanel);
-    c.saveDestinationsButton = commandButton(QStringLiteral("Grabar"), "grabar", c.editorPanel);
-    c.discardDestinationsButton = commandButton(QStringLiteral("Salir"), "salir", c.editorPanel);
-    c.unsavedNote = new QLabel(QStringLiteral("Hay cambios sin grabar"), c.editorPanel);
-    c.unsavedNote->setStyleSheet(QStringLiteral("QLabel { color: #a01010; font-weight: bold; }"));
-    c.unsavedNote->hide();
-    auto* editorBar = new QHBoxLayout;
-    editorBar->addWidget(c.unsavedNote);
-    editorBar->addStretch(1);
-    editorBar->addWidget(c.saveDestinationsButton);
-    editorBar->addWidget(c.discardDestinationsButton);
-    auto* editorLayout = new QVBoxLayout(c.editorPanel);
-    editorLayout->setContentsMargins(4, 4, 4, 4);
-    editorLayout->addWidget(editorCaption);
-    editorLayout->addWidget(c.editorGrid, 1);
-    editorLayout->addWidget(c.editorNavigator);
-    editorLayout->addLayout(editorBar);
-    c.editorPanel->hide();
-
-    // The progress panel, shown over the upper area while a run is in progress.
-    c.progressPanel = new QFrame(upper);
-    c.progressPanel->setFrameShape(QFrame::Panel);
-    c.progressPanel->setFrameShadow(QFrame::Raised);
-    c.progressPanel->setLineWidth(2);
-    c.progressPanel->setAutoFillBackground(true);
-    c.progressPanel->setMinimumWidth(380);
-    c.progressCaption = new QLabel(c.progressPanel);
-    c.progressCaption->setAlignment(Qt::AlignCenter);
-    QFont captionFont = c.progressCaption->font();
-    captionFont.setBold(true);
-    c.progressCaption->setFont(captionFont);
-    c.progressMessage =
-        new QLabel(QStringLiteral("Copiando información. Espere un momento..."), c.progressPanel);
-    c.progressMessage->setAlignment(Qt::AlignCenter);
-    c.progressBar = new QProgressBar(c.progressPanel);
-    c.progressBar->setRange(0, 100);
-    c.progressBar->setValue(0);
-    c.progressBar->setTextVisible(false);
-    auto* progressLayout = new QVBoxLayout(c.progressPanel);
-    progressLayout->setContentsMargins(16, 12, 16, 12);
-    progressLayout->addWidget(c.progressCaption);
-    progressLayout->addWidget(c.progressMessage);
-    progressLayout->addWidget(c.progressBar);
-    c.progressPanel->hide();
-
-    auto* upperLayout = new QGridLayout(upper);
-    upperLayout->setContentsMargins(0, 0, 0, 0);
-    upperLayout->addWidget(content, 0, 0);
-    upperLayout->addWidget(c.editorPanel, 0, 0);
-    upperLayout->addWidget(c.progressPanel, 0, 0, Qt::AlignCenter);
-
-    // ---- bottom bar --------------------------------------------------------------------------------------
-    auto* bottom = new QFrame(this);
-    bottom->setFrameShape(QFrame::StyledPanel);
-    bottom->setFixedHeight(42);
-    c.sendButton = pictureButton(QStringLiteral("Enviar"), "enviar", 96, bottom);
-    c.quitButton = pictureButton(QStringLiteral("Salir"), "salir", 96, bottom);
-    auto* bottomLayout = new QHBoxLayout(bottom);
-    bottomLayout->setContentsMargins(6, 2, 6, 2);
-    bottomLayout->addStretch(1);
-    bottomLayout->addWidget(c.sendButton);
-    bottomLayout->addWidget(c.quitButton);
-
-    auto* whole = new QVBoxLayout(this);
-    whole->setContentsMargins(0, 0, 0, 0);
-    whole->setSpacing(0);
-    whole->addWidget(upper, 1);
-    whole->addWidget(bottom);
-
-    c.statusBar = new RunStatusBar(this);
-    whole->addWidget(c.statusBar);
-
-    c.sendTimer = new QTimer(this);
-    c.sendTimer->setInterval(60000);
+    controls_ = buildMainWindowControls(*this, *destinations_);
+    progressView_ = std::make_unique<RunProgressView>(*controls_.progressCaption, *controls_.progressBar,
+                                                      *controls_.eventSummary);
+    // A timed run held by a modal window looks again four times a second whether the window has closed.
+    heldRun_ = new QTimer(this);
+    heldRun_->setInterval(250);
+    connect(heldRun_, &QTimer::timeout, this, [this] {
+        if (!QApplication::activeModalWidget())
+            guarded([this] { sendOnTimer(); });
+    });
     statusTick_ = new QTimer(this);
     statusTick_->setInterval(1000);
     connect(statusTick_, &QTimer::timeout, this, [this] {
         const QTimer* timer = controls_.sendTimer;
-        controls_.statusBar->setNextRun(
-            timer->isActive() ? std::optional<std::chrono::seconds>((timer->remainingTime() + 999) / 1000)
-                              : std::nullopt);
+        if (heldRun_->isActive())
+            controls_.statusBar->holdNextRun();
+        else
+            controls_.statusBar->setNextRun(
+                timer->isActive() ? std::optional<std::chrono::seconds>((timer->remainingTime() + 999) / 1000)
+                                  : std::nullopt);
     });
     statusTick_->start();
-
-    // Names for tracing the widgets at run time.
-    c.serverField->setObjectName(QStringLiteral("serverField"));
-    c.companySelector->setObjectName(QStringLiteral("LCiaDes"));
-    c.connectOriginButton->setObjectName(QStringLiteral("BotonConectar"));
-    c.editDestinationsButton->setObjectName(QStringLiteral("BotonConfigurar"));
-    c.destinationsGrid->setObjectName(QStringLiteral("GridCompanias"));
-    c.destinationsNavigator->setObjectName(QStringLiteral("destinationsNavigator"));
-    c.noRetryBox->setObjectName(QStringLiteral("CkError"));
-    c.pendingButton->setObjectName(QStringLiteral("BotonPendientes"));
-    c.eventSummary->setObjectName(QStringLiteral("eventSummary"));
-    c.editorPanel->setObjectName(QStringLiteral("PanelEditor"));
-    c.editorGrid->setObjectName(QStringLiteral("GridEditor"));
-    c.editorNavigator->setObjectName(QStringLiteral("editorNavigator"));
-    c.unsavedNote->setObjectName(QStringLiteral("unsavedNote"));
-    c.saveDestinationsButton->setObjectName(QStringLiteral("BotonGrabar"));
-    c.discardDestinationsButton->setObjectName(QStringLiteral("BotonSalirEditor"));
-    c.progressPanel->setObjectName(QStringLiteral("progressPanel"));
-    c.progressCaption->setObjectName(QStringLiteral("progressCaption"));
-    c.progressMessage->setObjectName(QStringLiteral("progressMessage"));
-    c.progressBar->setObjectName(QStringLiteral("progressBar"));
-    c.sendButton->setObjectName(QStringLiteral("sendButton"));
-    c.quitButton->setObjectName(QStringLiteral("quitButton"));
-    c.sendTimer->setObjectName(QStringLiteral("sendTimer"));
-    c.statusBar->setObjectName(QStringLiteral("statusBar"));
 }
 
 void MainWindow::wire() {
@@ -433,17 +274,30 @@ void MainWindow::editDestinations() {
         dialogs().message(fromAnsi(notConnectedText("configurar la lista de compañías")));
         return;
     }
-    controls_.editorPanel->show();
-    controls_.editorPanel->raise();
-    if (controls_.progressPanel->isVisible())
-        controls_.progressPanel->raise();
+    showEditor(true);
     controls_.editorGrid->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::showEditor(bool shown) {
+    // What the panel covers is taken away meanwhile: nothing hidden under it may take the focus, and a key
+    // that reached the list under it would move the row the editor is on.
+    controls_.editorPanel->setVisible(shown);
+    controls_.listArea->setVisible(!shown);
+    if (shown) {
+        controls_.editorPanel->raise();
+        if (controls_.progressPanel->isVisible())
+            controls_.progressPanel->raise();
+    } else {
+        controls_.editDestinationsButton->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainWindow::saveDestinations() {
     if (!idleFor("grabar la lista de compañías"))
         return;
     const auto reload = qScopeGuard([this] { destinations_->reload(); });
+    // The row the operator is on, one still being typed too, stays the current row once it is written.
+    destinations_->settleCurrentRow();
     if (const std::optional<std::string> refused = destinationList_.save()) {
         // The editor stays open on the refused row, with the changes still staged.
         destinations_->keepCurrentRow();
@@ -452,7 +306,7 @@ void MainWindow::saveDestinations() {
         controls_.editorGrid->setFocus(Qt::OtherFocusReason);
         return;
     }
-    controls_.editorPanel->hide();
+    showEditor(false);
 }
 
 void MainWindow::discardDestinations() {
@@ -462,7 +316,7 @@ void MainWindow::discardDestinations() {
     // The panel always closes: with the list closed there is nothing to discard.
     if (session_.destinationList().isOpen())
         destinationList_.discard();
-    controls_.editorPanel->hide();
+    showEditor(false);
 }
 
 // ---- send runs -------------------------------------------------------------------------------------------
@@ -474,6 +328,14 @@ void MainWindow::sendNow() {
 }
 
 void MainWindow::sendOnTimer() {
+    // A timed run waits while a modal window (the pending events, a box, a dialog) is open: its boxes would
+    // open over that window and take the operator's next click. It starts once the window has closed.
+    if (QApplication::activeModalWidget()) {
+        setTimerEnabled(false);
+        heldRun_->start();
+        controls_.statusBar->holdNextRun();
+        return;
+    }
     // A tick that finds another process sending is skipped quietly; the timer tries again.
     send();
 }
@@ -482,6 +344,7 @@ RunOutcome MainWindow::send() {
     // A click or a tick that arrives while a run is in progress is ignored.
     if (session_.sendInProgress())
         return RunOutcome::Ignored;
+    heldRun_->stop();
     const auto after = qScopeGuard([this] { afterRun(); });
     // One run per installation directory across processes; the timer keeps going, so a timed run tries again.
     const RunLock lock;
@@ -516,31 +379,9 @@ RunOutcome MainWindow::send() {
 // The run goes on threads of its own; this thread keeps answering the window meanwhile, and shows what the
 // run reports as it comes.
 RunOutcome MainWindow::runOnThreads(RunPlan plan) {
-    progress_ = Progress{};
+    progressView_->reset();
     QEventLoop loop;
-    WindowRunObserver::Show show;
-    show.destinationStarted = [this](const DestinationSummary& d) {
-        progress_.inFlight.push_back(d.name);
-        showProgressCaption();
-    };
-    show.eventsRead = [this](const DestinationSummary& d) {
-        progress_.read += d.read;
-        // A bar with no events to step through stays empty rather than turning into a busy indicator.
-        controls_.progressBar->setRange(0, std::max(progress_.read, 1));
-        controls_.progressBar->setValue(std::min(progress_.started, controls_.progressBar->maximum()));
-    };
-    show.eventStarted = [this](const DestinationSummary&, const std::string& summary) {
-        ++progress_.started;
-        controls_.eventSummary->setText(fromAnsi(summary));
-        controls_.progressBar->setValue(std::min(progress_.started, controls_.progressBar->maximum()));
-    };
-    show.destinationDone = [this](const DestinationSummary& d) {
-        const auto at = std::find(progress_.inFlight.begin(), progress_.inFlight.end(), d.name);
-        if (at != progress_.inFlight.end())
-            progress_.inFlight.erase(at);
-        if (!progress_.inFlight.empty())
-            showProgressCaption();
-    };
+    WindowRunObserver::Show show = progressView_->reports();
     show.refusal = [](const std::string& boxText) {
         dialogs().beep();
         dialogs().error(fromAnsi(boxText));
@@ -561,7 +402,7 @@ RunOutcome MainWindow::runOnThreads(RunPlan plan) {
     // A destination waiting on a silent link says so in the caption, and for how long.
     QTimer waits;
     waits.setInterval(1000);
-    connect(&waits, &QTimer::timeout, this, [this] { showProgressCaption(); });
+    connect(&waits, &QTimer::timeout, this, [this] { progressView_->showCaption(); });
     waits.start();
 
     RunOutcome outcome = RunOutcome::Completed;
@@ -582,6 +423,7 @@ RunOutcome MainWindow::runOnThreads(RunPlan plan) {
         std::rethrow_exception(failure);
     return outcome;
 }
+
 void MainWindow::afterRun() {
     // The run worked from a copy of the destination list: the grids, and what the operator typed in them
     // meanwhile, stay as they are.
@@ -589,6 +431,8 @@ void MainWindow::afterRun() {
         endProcess();
         return;
     }
+    // The note of a close asked for during the run has served: the window closes now, or asks first.
+    controls_.statusBar->clearMessage();
     if (closePending_) {
         closePending_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
@@ -638,6 +482,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     controls_.sendTimer->stop();
+    heldRun_->stop();
     QWidget::closeEvent(event);
 }
 
@@ -660,33 +505,11 @@ void MainWindow::setProgressVisible(bool visible) {
     }
 }
 
-void MainWindow::showProgressCaption() {
-    // A long name gives up its middle, so that both of its ends still tell which company it is.
-    const QFontMetrics metrics(controls_.progressCaption->font());
-    const int room = std::max(120, controls_.progressCaption->width() /
-                                           std::max<int>(1, static_cast<int>(progress_.inFlight.size())) -
-                                       20);
-    QString names;
-    for (const std::string& name : progress_.inFlight) {
-        if (!names.isEmpty())
-            names += QStringLiteral(", ");
-        names += metrics.elidedText(fromAnsi(name), Qt::ElideMiddle, room);
-    }
-    QString caption = transmittingCaption(names);
-    for (const LinkWatch::Waiting& waiting : LinkWatch::waiting(std::chrono::seconds(3)))
-        caption +=
-            QStringLiteral("\n") + QStringLiteral("Esperando respuesta de %1 desde hace %2 s")
-                                       .arg(waiting.label == "DBEnvio" ? QStringLiteral("la compañía origen")
-                                                                       : fromAnsi(waiting.label))
-                                       .arg(waiting.waited.count());
-    if (controls_.progressCaption->text() != caption)
-        controls_.progressCaption->setText(caption);
-}
-
 void MainWindow::setBusy(bool busy) {
+    // "No reintentar errores" was read when the run started.
     for (QWidget* control : std::initializer_list<QWidget*>{
              controls_.sendButton, controls_.connectOriginButton, controls_.pendingButton,
-             controls_.saveDestinationsButton, controls_.discardDestinationsButton})
+             controls_.saveDestinationsButton, controls_.discardDestinationsButton, controls_.noRetryBox})
         control->setEnabled(!busy);
 }
 

@@ -6,29 +6,20 @@
 #include "replication/ReplicationSession.h"
 #include "replication/SendRun.h"
 #include "ui/CloseRequestWatch.h"
+#include "ui/MainWindowLayout.h"
 
 #include <QWidget>
 #include <memory>
 #include <optional>
 #include <string>
 
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 class QTimer;
-class QToolButton;
 
 namespace envio {
 
-class CompanySelector;
-class DatasetGrid;
-class DatasetNavigator;
 class DatasetTableModel;
 class LoginWindow;
-class RunStatusBar;
+class RunProgressView;
 
 // The main window "Envío de información": the origin company, "Conectar", the destination list and its
 // editor, and the send runs started by "Enviar" and by the 60-second timer. A run goes on threads of its own
@@ -38,32 +29,7 @@ class RunStatusBar;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // The window's widgets; the window owns them.
-    struct Controls {
-        QLineEdit* serverField;                  // the server logged into, read-only
-        CompanySelector* companySelector;        // the origin company
-        QPushButton* connectOriginButton;        // "Conectar"
-        QPushButton* editDestinationsButton;     // "Configurar"
-        DatasetGrid* destinationsGrid;           // the destination list, read-only
-        DatasetNavigator* destinationsNavigator; // first, prior, next, last
-        QCheckBox* noRetryBox;                   // "No reintentar errores"
-        QToolButton* pendingButton;              // "Pendientes"
-        QToolButton* sendButton;                 // "Enviar"
-        QToolButton* quitButton;                 // "Salir"
-        QFrame* progressPanel;                   // shown while a run is in progress
-        QLabel* progressCaption;                 // the destination being sent to
-        QLabel* progressMessage;                 // "Copiando información. Espere un momento..."
-        QProgressBar* progressBar;               // one step per event
-        QLineEdit* eventSummary;                 // the event being sent; never shown
-        QFrame* editorPanel;                     // "Compañías a transmitir"
-        DatasetGrid* editorGrid;                 // the destination list, editable
-        DatasetNavigator* editorNavigator;       // also insert, delete, cancel
-        QLabel* unsavedNote;                     // shown while the list has changes not saved
-        QPushButton* saveDestinationsButton;     // "Grabar"
-        QPushButton* discardDestinationsButton;  // "Salir" of the editor panel
-        QTimer* sendTimer;                       // 60 seconds, started by each completed run
-        RunStatusBar* statusBar;                 // the origin, what is pending, the next run, the last run
-    };
+    using Controls = MainWindowControls;
 
     explicit MainWindow(StartArguments arguments = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -126,10 +92,11 @@ private:
     void scheduleFirstActivation();
     RunOutcome runOnThreads(RunPlan plan);
     void setProgressVisible(bool visible);
-    void showProgressCaption();
     void setTimerEnabled(bool enabled);
     // The controls that do nothing while a run is in progress look disabled meanwhile.
     void setBusy(bool busy);
+    // Shows the destination list editor in place of the list, or the list again.
+    void showEditor(bool shown);
     void showPending();
 
     Controls controls_{};
@@ -143,14 +110,9 @@ private:
     bool firstActivationScheduled_ = false;
     bool closePending_ = false;
     int lanes_ = 0;
-    // What the progress panel shows of the run in progress: the destinations being served, the events read
-    // and started so far.
-    struct Progress {
-        std::vector<std::string> inFlight;
-        int read = 0;
-        int started = 0;
-    } progress_;
+    std::unique_ptr<RunProgressView> progressView_;
     QTimer* statusTick_ = nullptr; // counts down to the next timed run
+    QTimer* heldRun_ = nullptr;    // active while a timed run waits for a modal window to close
     // A close asked for while a box of the run blocks the window still closes it when the run is over.
     CloseRequestWatch closeWatch_{*this, [this] {
                                       if (session_.sendInProgress())

@@ -1,29 +1,37 @@
 #include "ui/RunStatusBar.h"
 
 #include "replication/RunReportText.h"
+#include "ui/LastRunWindow.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QToolTip>
+#include <algorithm>
 
 namespace envio {
 
 RunStatusBar::RunStatusBar(QWidget* parent)
     : QStatusBar(parent), origin_(new QLabel(this)), pending_(new QLabel(this)), nextRun_(new QLabel(this)),
-      lastRun_(new QLabel(this)) {
+      lastRunLabel_(new QLabel(this)) {
     setSizeGripEnabled(false);
     origin_->setObjectName(QStringLiteral("statusOrigin"));
     pending_->setObjectName(QStringLiteral("statusPending"));
     nextRun_->setObjectName(QStringLiteral("statusNextRun"));
-    lastRun_->setObjectName(QStringLiteral("statusLastRun"));
+    lastRunLabel_->setObjectName(QStringLiteral("statusLastRun"));
     // The last run's line takes the room left and gives up its end when there is not enough of it.
-    lastRun_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lastRun_->setMinimumWidth(40);
-    lastRun_->installEventFilter(this);
+    lastRunLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lastRunLabel_->setMinimumWidth(40);
+    lastRunLabel_->installEventFilter(this);
+    // The accents of capitals ("Último") rise above the font's ascent: the labels keep room for them.
+    const QFontMetrics metrics(font());
+    const int above =
+        std::max(0, -metrics.tightBoundingRect(QStringLiteral("ÚÁÉÍÓÑ")).top() - metrics.ascent()) + 1;
+    for (QLabel* label : {origin_, pending_, nextRun_, lastRunLabel_})
+        label->setContentsMargins(0, above, 0, 1);
     addWidget(origin_);
     addWidget(pending_);
     addWidget(nextRun_);
-    addWidget(lastRun_, 1);
+    addWidget(lastRunLabel_, 1);
 }
 
 void RunStatusBar::setOrigin(const QString& code, const QString& name) {
@@ -61,11 +69,36 @@ void RunStatusBar::setNextRun(std::optional<std::chrono::seconds> in) {
                           .arg(in->count() % 60, 2, 10, QLatin1Char('0')));
 }
 
+void RunStatusBar::holdNextRun() {
+    nextRun_->setText(QStringLiteral("Próximo envío al cerrar la ventana"));
+}
+
 void RunStatusBar::setLastRun(const std::vector<DestinationSummary>& destinations) {
+    lastRun_ = destinations;
     lastRunLine_ = destinations.empty() ? QStringLiteral("Último envío: sin compañías destino")
                                         : QStringLiteral("Último envío: ") + runReportLine(destinations);
-    lastRun_->setToolTip(runReportText(destinations));
+    // The tooltip stays short enough for any screen; the whole list is one click away.
+    std::vector<DestinationSummary> first = inListOrder(destinations);
+    const std::size_t more = first.size() > kTipLines ? first.size() - kTipLines : 0;
+    first.resize(first.size() - more);
+    QString tip = runReportText(first);
+    if (more > 0)
+        tip += QStringLiteral("\n… y %1 más.").arg(more);
+    if (!destinations.empty())
+        tip += QStringLiteral("\nHaga clic para ver el envío completo.");
+    lastRunLabel_->setToolTip(tip);
+    lastRunLabel_->setCursor(destinations.empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     elideLastRun();
+    if (lastRunWindow_ && lastRunWindow_->isVisible())
+        lastRunWindow_->showRun(lastRun_);
+}
+
+void RunStatusBar::showLastRun() {
+    if (lastRun_.empty())
+        return;
+    if (!lastRunWindow_)
+        lastRunWindow_ = new LastRunWindow(window());
+    lastRunWindow_->showRun(lastRun_);
 }
 
 QString RunStatusBar::lastRunText() const {
@@ -77,20 +110,20 @@ void RunStatusBar::notice(const QString& text) {
 }
 
 void RunStatusBar::mousePressEvent(QMouseEvent* event) {
-    if (lastRun_->geometry().contains(event->position().toPoint()) && !lastRun_->toolTip().isEmpty())
-        QToolTip::showText(event->globalPosition().toPoint(), lastRun_->toolTip(), lastRun_);
+    if (event->button() == Qt::LeftButton && lastRunLabel_->geometry().contains(event->position().toPoint()))
+        showLastRun();
     QStatusBar::mousePressEvent(event);
 }
 
 bool RunStatusBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lastRun_ && event->type() == QEvent::Resize)
+    if (watched == lastRunLabel_ && event->type() == QEvent::Resize)
         elideLastRun();
     return QStatusBar::eventFilter(watched, event);
 }
 
 void RunStatusBar::elideLastRun() {
-    lastRun_->setText(
-        lastRun_->fontMetrics().elidedText(lastRunLine_, Qt::ElideRight, std::max(40, lastRun_->width())));
+    lastRunLabel_->setText(lastRunLabel_->fontMetrics().elidedText(lastRunLine_, Qt::ElideRight,
+                                                                   std::max(40, lastRunLabel_->width())));
 }
 
 } // namespace envio

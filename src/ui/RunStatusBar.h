@@ -12,9 +12,11 @@ class QLabel;
 
 namespace envio {
 
+class LastRunWindow;
+
 // The main window's status bar: the origin company "Enviar" sends from, the events still pending, when the
-// timer starts the next run, and what the last run did for each destination (the whole of it on hover or
-// click). It never beeps or opens a box.
+// timer starts the next run, and what the last run did for each destination (the first of them on hover, all
+// of them in the window "Último envío" a click opens). It never beeps or opens a box.
 class RunStatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -27,12 +29,17 @@ public:
     void setPending(const std::optional<PendingFigures>& figures, bool noRetry);
     // How long until the timer starts the next run; nothing while it is off.
     void setNextRun(std::optional<std::chrono::seconds> in);
+    // The next timed run waits for a modal window to close.
+    void holdNextRun();
     // What the last run did, destination by destination.
     void setLastRun(const std::vector<DestinationSummary>& destinations);
     // A passing note (a close asked for during a run, say).
     void notice(const QString& text);
 
     QString lastRunText() const;
+    // The window "Último envío" over every destination of the last run; nothing before a run.
+    void showLastRun();
+    LastRunWindow* lastRunWindow() const { return lastRunWindow_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -44,8 +51,11 @@ private:
     QLabel* origin_;
     QLabel* pending_;
     QLabel* nextRun_;
-    QLabel* lastRun_;
+    QLabel* lastRunLabel_;
     QString lastRunLine_;
+    std::vector<DestinationSummary> lastRun_;
+    LastRunWindow* lastRunWindow_ = nullptr;
+    static constexpr std::size_t kTipLines = 12; // destinations the tooltip lists
 };
 
 } // namespace envio

@@ -37,8 +37,8 @@ void WindowRunObserver::close() {
     answered_.notify_all();
 }
 
-void WindowRunObserver::destinationStarted(const DestinationSummary& d) {
-    post([this, d] { show_.destinationStarted(d); });
+void WindowRunObserver::destinationConnecting(const DestinationSummary& d) {
+    post([this, d] { show_.destinationConnecting(d); });
 }
 
 void WindowRunObserver::eventsRead(const DestinationSummary& d) {

@@ -19,7 +19,7 @@ class WindowRunObserver : public RunObserver {
 public:
     // What the window does with a report, on its own thread.
     struct Show {
-        std::function<void(const DestinationSummary&)> destinationStarted;
+        std::function<void(const DestinationSummary&)> destinationConnecting;
         std::function<void(const DestinationSummary&)> eventsRead;
         std::function<void(const DestinationSummary&, const std::string& summary)> eventStarted;
         std::function<void(const DestinationSummary&)> destinationDone;
@@ -32,7 +32,7 @@ public:
     // From now on no report waits for the window (it no longer looks): the run is over, or the process ends.
     void close();
 
-    void destinationStarted(const DestinationSummary& d) override;
+    void destinationConnecting(const DestinationSummary& d) override;
     void eventsRead(const DestinationSummary& d) override;
     void eventStarted(const DestinationSummary& d, const std::string& summary) override;
     void eventRefused(const DestinationSummary& d, const std::string& message,

@@ -29,7 +29,7 @@ TEST_F(RunnerExitCodeTest, CompletedRunsExitWithZero) {
     EXPECT_TRUE(o.out.contains("Transmitiendo informaci\xC3\xB3n de Sucursal Norte")) << o.out.toStdString();
     EXPECT_TRUE(o.err.contains("Lista rechazada"))
         << "the box goes to standard error: " << o.err.toStdString();
-    // The runner writes dates and times in the regional formats of its own locale.
+    // The runner's lines end as they always did (their dates and times are the installation's).
     const QByteArray errors = install_.errors();
     EXPECT_TRUE(errors.contains("Lista rechazada")) << errors.toStdString();
     EXPECT_TRUE(errors.endsWith(QByteArray::fromStdString(",No se pudo entablar conexi\xF3n con la BD " +

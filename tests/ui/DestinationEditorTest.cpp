@@ -8,6 +8,7 @@
 #include "ui/DatasetNavigator.h"
 #include "ui/DatasetTableModel.h"
 #include "ui/MainWindow.h"
+#include "ui/RunStatusBar.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -21,8 +22,11 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -112,10 +116,16 @@ TEST_F(DestinationEditorTest, TypingStopsAtTheSizeTheDatabaseDeclaresForTheColum
     open();
     clickConfigurar();
 
-    typeInto(0, CodCia, QStringLiteral("0029"), false);
+    typeInto(0, CodCia, QStringLiteral("002"), false);
     ASSERT_NE(cellBox(), nullptr);
     EXPECT_EQ(cellBox()->maxLength(), 3);
+    EXPECT_TRUE(desktop.calls().empty());
+    // The key the full box refuses is not lost without a word: the beep, and the limit beside the box.
+    QTest::keyClicks(cellBox(), QStringLiteral("9"));
     EXPECT_EQ(cellBox()->text(), QStringLiteral("002"));
+    const std::vector<ScriptedDialogs::Call> beep{{Kind::Beep, {}, {}}};
+    EXPECT_EQ(desktop.calls(), beep);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Máximo 3 caracteres"));
     QTest::keyClick(cellBox(), Qt::Key_Escape);
 
     typeInto(0, Servidor, QString(50, QLatin1Char('s')), false);
@@ -273,6 +283,96 @@ TEST_F(DestinationEditorTest, TabReachesEveryButtonOfTheWindowAndOfTheEditor) {
     const QSet<QWidget*> editing = reachedFrom(controls().editorGrid);
     expectEveryButton(editing, *controls().editorPanel);
     EXPECT_TRUE(editing.contains(controls().saveDestinationsButton));
+}
+
+TEST_F(DestinationEditorTest, GrabarKeepsTheRowThatWasCurrent) {
+    for (int id = 2; id <= 6; ++id)
+        site.install.addDestination("001", id, "Sucursal " + std::to_string(id), "00" + std::to_string(id));
+    open();
+    clickConfigurar();
+    // A row still being typed when "Grabar" is pressed, first an edited one, then a new one.
+    typeInto(1, Nombre, QStringLiteral("Sucursal Dos"), false);
+    QTest::mouseClick(controls().saveDestinationsButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(controls().editorPanel->isVisible());
+    EXPECT_EQ(cell(rows().currentRow(), Nombre), QStringLiteral("Sucursal Dos"));
+    EXPECT_EQ(controls().destinationsGrid->currentIndex().row(), rows().currentRow());
+
+    clickConfigurar();
+    QTest::mouseClick(editor().viewport(), Qt::LeftButton, {},
+                      editor().visualRect(editor().model()->index(2, Nombre)).center());
+    QCoreApplication::processEvents();
+    QTest::keyClick(&editor(), Qt::Key_Insert);
+    const int added = rows().currentRow();
+    typeInto(added, Id, QStringLiteral("9"));
+    typeInto(added, CodCia, QStringLiteral("009"), false);
+    QTest::mouseClick(controls().saveDestinationsButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(controls().editorPanel->isVisible());
+    EXPECT_EQ(cell(rows().currentRow(), Id), QStringLiteral("9"));
+    EXPECT_EQ(cell(rows().currentRow(), CodCia), QStringLiteral("009"));
+}
+
+// A row typed in the editor and not saved is sent to, and the caption and the last run say it is not saved.
+TEST_F(DestinationEditorTest, AnUnsavedRowIsSentToAndMarkedSo) {
+    test::SilentServer silent; // its caption stays up while the run waits for it
+    open();
+    test::setRunSetting(QStringLiteral("EsperaRed"), 2);
+    clickConfigurar();
+    editor().setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&editor(), Qt::Key_Insert);
+    const int added = rows().currentRow();
+    typeInto(added, Id, QStringLiteral("5"));
+    typeInto(added, Nombre, QStringLiteral("Sucursal Nueva"));
+    typeInto(added, Servidor, QString::fromStdString(silent.server()));
+    typeInto(added, CodCia, QStringLiteral("005"));
+    QStringList captions;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, window.get(), [&] {
+        const QString caption = controls().progressCaption->text();
+        if (controls().progressPanel->isVisible() && !captions.contains(caption))
+            captions << caption;
+    });
+    look.start(50);
+    const int runs = site.startLines();
+    QTest::mouseClick(controls().sendButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->session().sendInProgress(); }, 10000));
+    EXPECT_EQ(site.startLines(), runs + 2);
+
+    EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [](const QString& c) {
+        return c.contains(QStringLiteral("Sucursal Nueva (sin grabar)"));
+    })) << captions.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(controls().statusBar->lastRunText().contains(
+        QStringLiteral("005 Sucursal Nueva (sin grabar): sin respuesta · 002 Sucursal Norte: 0 aplicados")))
+        << controls().statusBar->lastRunText().toStdString();
+}
+
+TEST_F(DestinationEditorTest, TabInTheOpenEditorNeverReachesTheListUnderIt) {
+    for (int id = 2; id <= 6; ++id)
+        site.install.addDestination("001", id, "Sucursal " + std::to_string(id), "00" + std::to_string(id));
+    open();
+    clickConfigurar();
+    QTest::mouseClick(editor().viewport(), Qt::LeftButton, {},
+                      editor().visualRect(editor().model()->index(3, Nombre)).center());
+    QCoreApplication::processEvents();
+    const QString onRow = cell(rows().currentRow(), Id);
+    ASSERT_EQ(rows().currentRow(), 3);
+
+    // Round the window twice from "Grabar"; the editor's grid keeps Tab for its cells, Ctrl+Tab leaves it.
+    controls().saveDestinationsButton->setFocus(Qt::OtherFocusReason);
+    for (int step = 0; step < 40; ++step) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        EXPECT_FALSE(controls().listArea->isAncestorOf(at))
+            << "step " << step << ": " << at->objectName().toStdString();
+        QTest::keyClick(at, Qt::Key_Tab, at == &editor() ? Qt::ControlModifier : Qt::NoModifier);
+    }
+    EXPECT_EQ(cell(rows().currentRow(), Id), onRow);
+
+    // Closed again, the list is back under the keyboard.
+    QTest::mouseClick(controls().discardDestinationsButton, Qt::LeftButton);
+    EXPECT_TRUE(controls().destinationsGrid->isVisible());
+    EXPECT_EQ(cell(rows().currentRow(), Id), onRow);
 }
 
 TEST_F(DestinationEditorTest, TheCompanySelectorShowsThatItHasTheFocus) {

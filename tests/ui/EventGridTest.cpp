@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -284,30 +286,44 @@ TEST_F(EventGridTest, EnterEscAndF2EndTheSearchAndKeepTheirOrdinaryEffect) {
     EXPECT_FALSE(grid().search().active());
 }
 
-TEST_F(EventGridTest, TheFirstCtrlFOpensTheFindDialogPresetToTheFocusedColumn) {
+TEST_F(EventGridTest, TheFirstCtrlFStartsASearchShownInTheCellAndTheSecondOpensTheFindDialog) {
     grid().setCurrentCell(0, Codigo);
     int shown = 0;
     int presetColumn = -1;
     const auto answer = [&] {
         FindDialog* dialog = FindDialog::existing();
-        if (!dialog)
+        if (!dialog || !dialog->isVisible())
             return;
-        shown += dialog->isVisible() ? 1 : 0;
+        ++shown;
         presetColumn = dialog->findIn->currentIndex();
         dialog->reject();
     };
+    const QRect cell = grid().visualRect(grid().model()->index(0, Codigo));
+    const auto yellowInCell = [&] {
+        const QImage picture = grid().viewport()->grab(cell).toImage();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixelColor(x, y) == QColor(Qt::yellow))
+                    return true;
+        return false;
+    };
+    ASSERT_FALSE(yellowInCell());
+
+    QTimer::singleShot(0, answer);
+    QTest::keyClick(&grid(), Qt::Key_F, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(grid().search().active());
+    EXPECT_EQ(grid().search().text(), QString());
+    EXPECT_TRUE(yellowInCell()) << "the started search is marked in the current cell";
+    // No time-out: the search waits for the operator.
+    QTest::qWait(SearchState::timeoutMs + 300);
+    EXPECT_TRUE(grid().search().active());
+
     QTimer::singleShot(0, answer);
     QTest::keyClick(&grid(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(presetColumn, Codigo);
-    EXPECT_FALSE(grid().search().active());
-
-    // During an incremental search Ctrl+F ends it and opens the dialog too.
-    QTest::keyClicks(&grid(), QStringLiteral("c"));
-    ASSERT_TRUE(grid().search().active());
-    QTimer::singleShot(0, answer);
-    QTest::keyClick(&grid(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(shown, 2);
     EXPECT_FALSE(grid().search().active());
 }
 

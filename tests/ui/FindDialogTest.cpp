@@ -70,7 +70,8 @@ protected:
 
     EventGrid& grid() { return *window->controls().eventsGrid; }
 
-    // Opens the dialog over the grid (Ctrl+F), runs the steps in it, then closes it with "Close".
+    // Opens the dialog over the grid (Ctrl+F twice: the first starts an incremental search), runs the steps
+    // in it, then closes it with "Close".
     void withDialog(const std::function<void(FindDialog&)>& steps) {
         bool ran = false;
         QTimer::singleShot(0, [&] {
@@ -81,6 +82,7 @@ protected:
             steps(*dialog);
             dialog->closeButton->click();
         });
+        QTest::keyClick(&grid(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClick(&grid(), Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(ran);
         EXPECT_FALSE(FindDialog::existing() && FindDialog::existing()->isVisible());

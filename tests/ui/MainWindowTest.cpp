@@ -243,13 +243,15 @@ TEST_F(MainWindowTest, NothingActsUnderARunningSend) {
     site.install.addEvent("001", "002", 1125, "I", "", 7);
     const int startsBefore = site.startLines();
     bool closedDuringRun = true;
+    QString noticeDuringRun;
     std::vector<bool> enabledDuringRun;
     QTimer::singleShot(0, &window, [&] {
         ASSERT_TRUE(window.session().sendInProgress());
         // The controls that would do nothing look disabled.
         for (QWidget* control : std::initializer_list<QWidget*>{
                  window.controls().sendButton, window.controls().connectOriginButton,
-                 window.controls().pendingButton, window.controls().saveDestinationsButton})
+                 window.controls().pendingButton, window.controls().saveDestinationsButton,
+                 window.controls().noRetryBox})
             enabledDuringRun.push_back(control->isEnabled());
         window.sendOnTimer();
         window.connectOrigin();
@@ -257,16 +259,16 @@ TEST_F(MainWindowTest, NothingActsUnderARunningSend) {
         window.showPendingEvents();
         window.close();
         closedDuringRun = !window.isVisible();
+        noticeDuringRun = window.controls().statusBar->currentMessage();
     });
     window.sendNow();
-    EXPECT_EQ(enabledDuringRun, std::vector<bool>(4, false));
+    EXPECT_EQ(enabledDuringRun, std::vector<bool>(5, false));
     EXPECT_TRUE(window.controls().sendButton->isEnabled()) << "and enabled again after the run";
     // One run only, and it went through the whole list.
     EXPECT_EQ(site.startLines(), startsBefore + 1);
     EXPECT_TRUE(window.controls().sendTimer->isActive());
     EXPECT_FALSE(closedDuringRun);
-    EXPECT_EQ(window.controls().statusBar->currentMessage(),
-              QStringLiteral("El programa terminará cuando termine el envío."));
+    EXPECT_EQ(noticeDuringRun, QStringLiteral("El programa terminará cuando termine el envío."));
     const QStringList refused = desktop.texts(Kind::Message);
     ASSERT_EQ(refused.size(), 3);
     for (const QString& text : refused)
@@ -333,6 +335,80 @@ TEST_F(MainWindowTest, ThePendingCountIsWhatTheNextRunWouldSend) {
     EXPECT_EQ(pending->text(), QStringLiteral("Pendientes: 2 (ignorados: 2)"));
     EXPECT_TRUE(pending->toolTip().contains(QStringLiteral("lista de destinos")))
         << pending->toolTip().toStdString();
+}
+
+// A close asked for during a run and then called off at the unsaved-changes question leaves the status bar
+// as it was: the note of the close goes, the origin, the pending count and the last run come back.
+TEST_F(MainWindowTest, TheNoteOfACloseDuringARunGoesWhenTheCloseIsCalledOff) {
+    MainWindow window(
+        StartArguments::fromCommandLine(site.arguments(QStringLiteral("001"), QStringLiteral("1"))));
+    start(window);
+    window.editDestinations();
+    QAbstractItemModel* rows = window.controls().editorGrid->model();
+    ASSERT_TRUE(rows->setData(rows->index(0, 1), QStringLiteral("Sin grabar")));
+    QTimer::singleShot(0, &window, [&] { window.close(); });
+    desktop.setNextConfirm(false);
+    QTest::mouseClick(window.controls().sendButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.texts(Kind::Confirm).size() == 1; }));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(window.isVisible());
+    const RunStatusBar& bar = *window.controls().statusBar;
+    EXPECT_EQ(bar.currentMessage(), QString());
+    for (const char* label : {"statusOrigin", "statusPending", "statusLastRun"})
+        EXPECT_TRUE(bar.findChild<QLabel*>(QLatin1String(label))->isVisible()) << label;
+}
+
+// The timer's run waits while the pending-events window is open over the main window, and starts when it
+// closes: no box of the run opens over the modal window.
+TEST_F(MainWindowTest, ATimedRunWaitsForTheModalWindowToClose) {
+    MainWindow window(
+        StartArguments::fromCommandLine(site.arguments(QStringLiteral("001"), QStringLiteral("1"))));
+    start(window);
+    const int runs = site.startLines();
+    window.controls().sendTimer->start(50);
+    int runsWhileOpen = -1;
+    QTimer::singleShot(0, &window, [&] {
+        auto* pending = qobject_cast<PendingEventsWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(pending, nullptr);
+        QTest::qWait(600);
+        runsWhileOpen = site.startLines() - runs;
+        EXPECT_EQ(window.controls().statusBar->findChild<QLabel*>(QStringLiteral("statusNextRun"))->text(),
+                  QStringLiteral("Próximo envío al cerrar la ventana"));
+        QTest::mouseClick(pending->controls().closeButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.controls().pendingButton, Qt::LeftButton);
+    EXPECT_EQ(runsWhileOpen, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return site.startLines() == runs + 1; }, 3000));
+}
+
+// A destination whose server never answers is named in the caption from the moment it is tried, and for
+// how long it has been waited for, until it is given up.
+TEST_F(MainWindowTest, TheCaptionNamesTheSilentDestinationAndTheSecondsWaited) {
+    test::SilentServer silent;
+    site.install.addDestination("001", 2, "Sucursal Muda", "005");
+    site.install.company("001").run("UPDATE REPLICA_PRECIOS SET RPPR_SERVIDOR = '" + silent.server() +
+                                    "' WHERE RPPR_COD = '005'");
+    test::setRunSetting(QStringLiteral("EsperaRed"), 3);
+    test::setRunSetting(QStringLiteral("Paralelo"), 1);
+    MainWindow window;
+    connectByHand(window);
+    QStringList captions;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &window, [&] {
+        const QString caption = window.controls().progressCaption->text();
+        if (!window.controls().progressPanel->isHidden() && captions.value(captions.size() - 1) != caption)
+            captions << caption;
+    });
+    look.start(50);
+    window.sendNow();
+
+    ASSERT_FALSE(captions.isEmpty());
+    for (const QString& caption : captions)
+        EXPECT_NE(caption.section(QLatin1Char('\n'), 0, 0), transmittingCaption(QString())) << "nobody named";
+    EXPECT_TRUE(captions.contains(QStringLiteral("Transmitiendo información de Sucursal Muda\nEsperando "
+                                                 "respuesta de Sucursal Muda desde hace 2 s")))
+        << captions.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(MainWindowTest, PendientesOpensANewPendingEventsWindowModallyEachTime) {

@@ -1,14 +1,20 @@
 #include "OperatorSite.h"
 
+#include "app/InstallDirectory.h"
 #include "ui/LoginWindow.h"
 #include "ui/MainWindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTest>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace envio::test {
 
@@ -42,6 +48,34 @@ QStringList OperatorSite::arguments(const QString& company, const std::optional<
     if (noRetry)
         a << *noRetry;
     return a;
+}
+
+SilentServer::SilentServer() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    // Connections wait in the backlog: accepted by the system, never answered.
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket_, 16) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        ADD_FAILURE() << "no silent server";
+    port_ = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer() {
+    if (socket_ >= 0)
+        ::close(socket_);
+}
+
+std::string SilentServer::server() const {
+    return "127.0.0.1/" + std::to_string(port_) + ":/nada";
+}
+
+void setRunSetting(const QString& name, int value) {
+    QSettings settings(SettingsFileSource::settingsFilePath(), QSettings::IniFormat);
+    settings.setValue(name, value);
 }
 
 void startWindow(MainWindow& window) {

@@ -28,6 +28,25 @@ struct OperatorSite {
     int failedEvent = 0;
 };
 
+// A database server on 127.0.0.1 that takes connections and never answers, for as long as it lives.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    // A server string that reaches it.
+    std::string server() const;
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+// Sets a value of the settings file beside the installation directory ("EsperaRed", "Paralelo", ...).
+void setRunSetting(const QString& name, int value);
+
 // Shows the window and lets its first activation run to its end.
 void startWindow(MainWindow& window);
 // Logs in and connects as the operator would, without the modal login window.

@@ -97,10 +97,17 @@ SearchOutcome SearchState::findPrevious(const SearchRows& rows, int currentRow) 
 SearchOutcome SearchState::keyPressed(SearchKey key, const QString& text, const SearchRows& rows,
                                       int currentRow) {
     if (key == SearchKey::CtrlF) {
-        // Ctrl+F opens the find dialog at once, ending a search in progress.
-        end();
         SearchOutcome o;
         o.consumed = true;
+        if (enabled_ && !active_) {
+            // The first Ctrl+F starts a search with no text and no time-out; the operator types next.
+            active_ = true;
+            hasTimeout_ = false;
+            text_.clear();
+            return o;
+        }
+        // During a search (or in a grid without one) Ctrl+F opens the find dialog, ending the search.
+        end();
         o.openFindDialog = true;
         return o;
     }

@@ -48,7 +48,8 @@ class SearchState {
 public:
     static constexpr int timeoutMs = 1500;
 
-    // Ctrl+F opens the find dialog in every grid; a grid without incremental search reacts to nothing else.
+    // Ctrl+F starts a search without time-out, or ends one in progress and opens the find dialog; a grid
+    // without incremental search opens the dialog at once and reacts to nothing else.
     explicit SearchState(bool incrementalSearch = true) : enabled_(incrementalSearch) {}
 
     bool active() const { return active_; }

@@ -69,18 +69,21 @@ TEST(SearchState, TheTimeOutEndsTheSearch) {
     EXPECT_EQ(s.keyPressed(SearchKey::Character, "b", codes, 3).moveTo, 4);
 }
 
-TEST(SearchState, CtrlFOpensTheFindDialogAtOnceEndingASearchInProgress) {
+TEST(SearchState, TheFirstCtrlFStartsAnEmptySearchWithoutTimeOutAndTheSecondOpensTheFindDialog) {
     SearchState s;
     SearchOutcome o = s.keyPressed(SearchKey::CtrlF, "", codes, 0);
-    EXPECT_TRUE(o.openFindDialog);
     EXPECT_TRUE(o.consumed);
-    EXPECT_FALSE(s.active());
-    s.keyPressed(SearchKey::Character, "z", codes, 0);
-    ASSERT_TRUE(s.active());
-    o = s.keyPressed(SearchKey::CtrlF, "", codes, 0);
+    EXPECT_FALSE(o.openFindDialog);
+    EXPECT_TRUE(s.active());
+    EXPECT_FALSE(s.hasTimeout());
+    EXPECT_EQ(s.text(), "");
+    o = s.keyPressed(SearchKey::Character, "a", codes, 0);
+    EXPECT_EQ(o.moveTo, 1);
+    EXPECT_FALSE(s.hasTimeout()) << "typing keeps the search without time-out";
+    o = s.keyPressed(SearchKey::CtrlF, "", codes, 1);
+    EXPECT_TRUE(o.openFindDialog);
     EXPECT_FALSE(s.active());
     EXPECT_EQ(s.text(), "");
-    EXPECT_TRUE(o.openFindDialog);
 }
 
 TEST(SearchState, GridsWithoutIncrementalSearchOnlyOpenTheFindDialog) {
