@@ -11,6 +11,7 @@
 #include "ui/CompanySelector.h"
 #include "ui/DatasetGrid.h"
 #include "ui/DatasetTableModel.h"
+#include "ui/DestinationVerifier.h"
 #include "ui/LoginWindow.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/PendingEventsWindow.h"
@@ -125,6 +126,9 @@ void MainWindow::buildWindow() {
     controls_ = buildMainWindowControls(*this, *destinations_);
     progressView_ = std::make_unique<RunProgressView>(*controls_.progressCaption, *controls_.progressBar,
                                                       *controls_.eventSummary);
+    verifier_ = std::make_unique<DestinationVerifier>(DestinationVerifier::Window{
+        *this, session_, *controls_.progressPanel, *controls_.progressCaption, *controls_.progressBar,
+        *controls_.statusBar, [this](bool busy) { setBusy(busy); }});
     // A timed run held by a modal window looks again four times a second whether the window has closed.
     heldRun_ = new QTimer(this);
     heldRun_->setInterval(250);
@@ -160,6 +164,10 @@ void MainWindow::wire() {
     onSignal(this, c.sendButton, &QToolButton::clicked, &MainWindow::sendNow);
     onSignal(this, c.quitButton, &QToolButton::clicked, &MainWindow::quit);
     onSignal(this, c.pendingButton, &QToolButton::clicked, &MainWindow::showPendingEvents);
+    onSignal(this, c.verifyButton, &QPushButton::clicked, &MainWindow::verifyCurrent);
+    onSignal(this, c.verifyAllButton, &QPushButton::clicked, &MainWindow::verifyAll);
+    connect(c.statusBar, &RunStatusBar::verifiedClicked, this,
+            [this] { guarded([this] { verifier_->showLastFindings(); }); });
     onSignal(this, c.sendTimer, &QTimer::timeout, &MainWindow::sendOnTimer);
 
     connect(c.companySelector, &CompanySelector::keyChosen, this,
@@ -452,6 +460,19 @@ void MainWindow::showPendingEvents() {
     pending.exec();
 }
 
+void MainWindow::verifyCurrent() {
+    StagedDataset& list = session_.destinationList();
+    if (!list.isOpen() || list.isEmpty()) {
+        verifier_->verify(std::nullopt);
+        return;
+    }
+    verifier_->verify(list.fieldByName("RPPR_COD").AsString());
+}
+
+void MainWindow::verifyAll() {
+    verifier_->verify(std::nullopt);
+}
+
 void MainWindow::quit() {
     close();
 }
@@ -509,7 +530,8 @@ void MainWindow::setBusy(bool busy) {
     // "No reintentar errores" was read when the run started.
     for (QWidget* control : std::initializer_list<QWidget*>{
              controls_.sendButton, controls_.connectOriginButton, controls_.pendingButton,
-             controls_.saveDestinationsButton, controls_.discardDestinationsButton, controls_.noRetryBox})
+             controls_.saveDestinationsButton, controls_.discardDestinationsButton, controls_.noRetryBox,
+             controls_.verifyButton, controls_.verifyAllButton})
         control->setEnabled(!busy);
 }
 

@@ -19,6 +19,7 @@ namespace envio {
 
 class DatasetTableModel;
 class LoginWindow;
+class DestinationVerifier;
 class RunProgressView;
 
 // The main window "Envío de información": the origin company, "Conectar", the destination list and its
@@ -65,6 +66,8 @@ public:
     void sendOnTimer();         // a tick of the send timer
     RunOutcome send();          // one send run, whatever started it
     void showPendingEvents();   // "Pendientes": the pending-events window
+    void verifyCurrent();       // "Verificar": the destination of the current row against the origin
+    void verifyAll();           // "Verificar todas"
     void quit();                // "Salir"
 
     // The text the origin company selector shows; a run refuses to start while it is empty.
@@ -111,6 +114,7 @@ private:
     bool closePending_ = false;
     int lanes_ = 0;
     std::unique_ptr<RunProgressView> progressView_;
+    std::unique_ptr<DestinationVerifier> verifier_;
     QTimer* statusTick_ = nullptr; // counts down to the next timed run
     QTimer* heldRun_ = nullptr;    // active while a timed run waits for a modal window to close
     // A close asked for while a box of the run blocks the window still closes it when the run is over.

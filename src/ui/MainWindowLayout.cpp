@@ -64,8 +64,15 @@ MainWindowControls buildMainWindowControls(QWidget& window, DatasetTableModel& d
     c.noRetryBox = new QCheckBox(QStringLiteral("No reintentar errores"), content);
     c.pendingButton = pictureButton(QStringLiteral("Pendientes"), "pendientes", 96, content);
     c.pendingButton->setAutoRaise(false);
+    c.verifyButton = new QPushButton(QStringLiteral("Verificar"), content);
+    c.verifyButton->setToolTip(QStringLiteral("Compara la compañía destino actual con el origen"));
+    c.verifyAllButton = new QPushButton(QStringLiteral("Verificar todas"), content);
+    c.verifyAllButton->setToolTip(QStringLiteral("Compara todas las compañías destino con el origen"));
     auto* underGrid = new QHBoxLayout;
     underGrid->addWidget(c.destinationsNavigator);
+    underGrid->addSpacing(12);
+    underGrid->addWidget(c.verifyButton);
+    underGrid->addWidget(c.verifyAllButton);
     underGrid->addStretch(1);
     underGrid->addWidget(c.noRetryBox);
     underGrid->addSpacing(12);
@@ -181,6 +188,8 @@ MainWindowControls buildMainWindowControls(QWidget& window, DatasetTableModel& d
     c.destinationsGrid->setObjectName(QStringLiteral("GridCompanias"));
     c.destinationsNavigator->setObjectName(QStringLiteral("destinationsNavigator"));
     c.noRetryBox->setObjectName(QStringLiteral("CkError"));
+    c.verifyButton->setObjectName(QStringLiteral("BotonVerificar"));
+    c.verifyAllButton->setObjectName(QStringLiteral("BotonVerificarTodas"));
     c.pendingButton->setObjectName(QStringLiteral("BotonPendientes"));
     c.eventSummary->setObjectName(QStringLiteral("eventSummary"));
     c.editorPanel->setObjectName(QStringLiteral("PanelEditor"));

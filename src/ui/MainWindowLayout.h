@@ -28,6 +28,8 @@ struct MainWindowControls {
     DatasetGrid* destinationsGrid;           // the destination list, read-only
     DatasetNavigator* destinationsNavigator; // first, prior, next, last
     QCheckBox* noRetryBox;                   // "No reintentar errores"
+    QPushButton* verifyButton;               // "Verificar": the current destination against the origin
+    QPushButton* verifyAllButton;            // "Verificar todas"
     QToolButton* pendingButton;              // "Pendientes"
     QToolButton* sendButton;                 // "Enviar"
     QToolButton* quitButton;                 // "Salir"

@@ -1,10 +1,12 @@
 #include "ui/RunStatusBar.h"
 
+#include "base/AnsiCodec.h"
 #include "replication/RunReportText.h"
 #include "ui/LastRunWindow.h"
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -12,12 +14,13 @@ namespace envio {
 
 RunStatusBar::RunStatusBar(QWidget* parent)
     : QStatusBar(parent), origin_(new QLabel(this)), pending_(new QLabel(this)), nextRun_(new QLabel(this)),
-      lastRunLabel_(new QLabel(this)) {
+      lastRunLabel_(new QLabel(this)), verified_(new QLabel(this)) {
     setSizeGripEnabled(false);
     origin_->setObjectName(QStringLiteral("statusOrigin"));
     pending_->setObjectName(QStringLiteral("statusPending"));
     nextRun_->setObjectName(QStringLiteral("statusNextRun"));
     lastRunLabel_->setObjectName(QStringLiteral("statusLastRun"));
+    verified_->setObjectName(QStringLiteral("statusVerified"));
     // The last run's line takes the room left and gives up its end when there is not enough of it.
     lastRunLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lastRunLabel_->setMinimumWidth(40);
@@ -26,12 +29,46 @@ RunStatusBar::RunStatusBar(QWidget* parent)
     const QFontMetrics metrics(font());
     const int above =
         std::max(0, -metrics.tightBoundingRect(QStringLiteral("ÚÁÉÍÓÑ")).top() - metrics.ascent()) + 1;
-    for (QLabel* label : {origin_, pending_, nextRun_, lastRunLabel_})
+    for (QLabel* label : {origin_, pending_, nextRun_, lastRunLabel_, verified_})
         label->setContentsMargins(0, above, 0, 1);
     addWidget(origin_);
     addWidget(pending_);
     addWidget(nextRun_);
     addWidget(lastRunLabel_, 1);
+    addWidget(verified_);
+    verified_->hide();
+}
+
+void RunStatusBar::setVerified(const std::vector<DestinationDrift>& destinations) {
+    int level = 0;
+    QDateTime latest;
+    QStringList tip;
+    for (const DestinationDrift& d : destinations) {
+        level += d.level() ? 1 : 0;
+        if (d.checkedAt.isValid() && (!latest.isValid() || d.checkedAt > latest))
+            latest = d.checkedAt;
+        QString line = fromAnsi(d.code) + QLatin1Char(' ') + fromAnsi(d.name) + QStringLiteral(": ") +
+                       (!d.checked  ? QStringLiteral("sin verificar")
+                        : d.level() ? QStringLiteral("igual al origen")
+                                    : QStringLiteral("diferente del origen"));
+        if (d.checkedAt.isValid())
+            line += QStringLiteral(" (") + QLocale::system().toString(d.checkedAt, QLocale::ShortFormat) +
+                    QLatin1Char(')');
+        tip << line;
+    }
+    const int others = static_cast<int>(destinations.size()) - level;
+    QString text = QStringLiteral("Verificadas: %1 iguales").arg(level);
+    if (others > 0)
+        text += QStringLiteral(", %1 no").arg(others);
+    if (latest.isValid())
+        text += QStringLiteral(" (") + QLocale::system().toString(latest.time(), QLocale::ShortFormat) +
+                QLatin1Char(')');
+    verified_->setText(text);
+    if (tip.size() > static_cast<qsizetype>(kTipLines))
+        tip = tip.mid(0, static_cast<qsizetype>(kTipLines))
+              << QStringLiteral("… (un clic las muestra todas)");
+    verified_->setToolTip(tip.join(QLatin1Char('\n')));
+    verified_->setVisible(!destinations.empty());
 }
 
 void RunStatusBar::setOrigin(const QString& code, const QString& name) {
@@ -112,6 +149,9 @@ void RunStatusBar::notice(const QString& text) {
 void RunStatusBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && lastRunLabel_->geometry().contains(event->position().toPoint()))
         showLastRun();
+    if (event->button() == Qt::LeftButton && verified_->isVisible() &&
+        verified_->geometry().contains(event->position().toPoint()))
+        emit verifiedClicked();
     QStatusBar::mousePressEvent(event);
 }
 

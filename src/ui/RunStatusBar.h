@@ -1,5 +1,6 @@
 #pragma once
 
+#include "replication/DriftReport.h"
 #include "replication/PendingFigures.h"
 #include "replication/RunObserver.h"
 
@@ -33,6 +34,8 @@ public:
     void holdNextRun();
     // What the last run did, destination by destination.
     void setLastRun(const std::vector<DestinationSummary>& destinations);
+    // What the last checks found of each destination: when, and whether it held the origin's rows.
+    void setVerified(const std::vector<DestinationDrift>& destinations);
     // A passing note (a close asked for during a run, say).
     void notice(const QString& text);
 
@@ -40,6 +43,10 @@ public:
     // The window "Último envío" over every destination of the last run; nothing before a run.
     void showLastRun();
     LastRunWindow* lastRunWindow() const { return lastRunWindow_; }
+
+signals:
+    // A click on what the last checks found.
+    void verifiedClicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -52,6 +59,7 @@ private:
     QLabel* pending_;
     QLabel* nextRun_;
     QLabel* lastRunLabel_;
+    QLabel* verified_;
     QString lastRunLine_;
     std::vector<DestinationSummary> lastRun_;
     LastRunWindow* lastRunWindow_ = nullptr;

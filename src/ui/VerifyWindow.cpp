@@ -21,15 +21,15 @@ namespace {
 
 std::vector<EventGridColumn> tableColumns() {
     return {
-        {"CODCIA", QStringLiteral("CodCia"), 50, {}},
-        {"NOMBRE", QStringLiteral("Nombre"), 130, {}},
-        {"TABLA", QStringLiteral("Tabla"), 190, {}},
-        {"ORIGEN", QStringLiteral("Filas origen"), 80, {}},
+        {"CODCIA", QStringLiteral("CodCia"), 45, {}},
+        {"NOMBRE", QStringLiteral("Nombre"), 110, {}},
+        {"TABLA", QStringLiteral("Tabla"), 175, {}},
+        {"ORIGEN", QStringLiteral("Filas origen"), 75, {}},
         {"DESTINO", QStringLiteral("Filas destino"), 80, {}},
-        {"FALTAN", QStringLiteral("Faltan"), 60, {}},
-        {"SOBRAN", QStringLiteral("Sobran"), 60, {}},
-        {"DIFERENTES", QStringLiteral("Diferentes"), 70, {}},
-        {"ENCAMINO", QStringLiteral("En camino"), 70, {}},
+        {"FALTAN", QStringLiteral("Faltan"), 50, {}},
+        {"SOBRAN", QStringLiteral("Sobran"), 55, {}},
+        {"DIFERENTES", QStringLiteral("Diferentes"), 65, {}},
+        {"ENCAMINO", QStringLiteral("En camino"), 65, {}},
     };
 }
 
