@@ -2,11 +2,13 @@
 
 #include "app/StopRequest.h"
 #include "db/Connection.h"
+#include "db/Query.h"
 #include "replication/DestinationCheck.h"
 #include "replication/KeyedRows.h"
 #include "replication/RepairWriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -29,9 +31,13 @@ std::size_t bytesOf(const std::vector<std::vector<Value>>& rows) {
 }
 // A part of a table this large is read in one pass over the table instead of key by key.
 constexpr long long kWholeTablePercent = 30;
-// Attachments writing at once, and the rows that make one more worth its attaching.
+// Attachments writing at once, and the rows that make one more worth its attaching. They serve to hide the
+// link's round trips: where there are hardly any (the same machine, a local network) the server's own work
+// is what takes the time, and more than two writers only contend for the same pages.
 constexpr long long kMostWriters = 4;
+constexpr long long kNearbyWriters = 2;
 constexpr long long kRowsPerWriter = 4096;
+constexpr auto kNearbyRoundTrip = std::chrono::milliseconds(3);
 
 bool isArticles(const VerifiedTable& t) {
     return std::string(t.name) == "ARTICULO";
@@ -94,7 +100,17 @@ RepairOutcome DestinationRepair::repair(const DestinationDrift& drift) {
 void DestinationRepair::phase(long long rows, const std::function<void()>& produce) {
     if (rows == 0 || shared_->failed() || stop::requested())
         return;
-    const auto writers = static_cast<std::size_t>(std::clamp(rows / kRowsPerWriter + 1, 1LL, kMostWriters));
+    if (!roundTrip_) {
+        // A select of nothing: its prepare, its execute and its fetch, three messages and their answers.
+        Query probe("QTiempo", check_.destinationRows());
+        probe.setText("select 1 from RDB$DATABASE");
+        std::vector<Column> columns;
+        const auto start = std::chrono::steady_clock::now();
+        probe.readAll(columns);
+        roundTrip_ = (std::chrono::steady_clock::now() - start) / 3;
+    }
+    const long long most = *roundTrip_ < kNearbyRoundTrip ? kNearbyWriters : kMostWriters;
+    const auto writers = static_cast<std::size_t>(std::clamp(rows / kRowsPerWriter + 1, 1LL, most));
     while (attachments_.size() < writers)
         attachments_.push_back(check_.attachAgain());
     shared_->reopen();

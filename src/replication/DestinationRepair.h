@@ -3,8 +3,10 @@
 #include "replication/DriftReport.h"
 #include "replication/RunObserver.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,7 @@ private:
     bool deleteExtra_;
     std::unique_ptr<RepairShared> shared_;
     std::vector<std::unique_ptr<Connection>> attachments_;
+    std::optional<std::chrono::steady_clock::duration> roundTrip_; // a message to the destination and back
 };
 
 } // namespace envio

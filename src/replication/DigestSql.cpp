@@ -146,6 +146,9 @@ std::optional<std::string> copiedValue(const std::string& ref, const Column& src
         if (!isNumber(from) || !isNumber(to))
             return std::nullopt;
         // The amount, in units of a ten-thousandth.
+        // An exact amount of up to four decimals is its own amount: written at the destination's scale.
+        if ((from == Kind::Integer || (from == Kind::Exact && src.scale <= 4)) && to != Kind::Float)
+            return numberInto("COALESCE(" + ref + ", 0)", Kind::Exact, scaleOf(src), dest);
         std::string units;
         if (from == Kind::Float || (from == Kind::Exact && src.scale > 4))
             units = halfEvenOfDouble((from == Kind::Float
@@ -185,7 +188,10 @@ std::optional<std::string> copiedValue(const std::string& ref, const Column& src
 // The destination column `ref` as it is.
 std::string heldText(const std::string& ref, const Column& c) {
     const Kind k = kindOf(c);
-    if (k == Kind::Text || k == Kind::Blob)
+    // A whole number or a date reads the same whatever its declared size; an exact number is cast to its
+    // scale (a dialect 1 database keeps it in a double), a floating one to a double (a FLOAT reads shorter).
+    if (k == Kind::Text || k == Kind::Blob || k == Kind::Integer || k == Kind::Date || k == Kind::Time ||
+        k == Kind::Stamp)
         return rendered(ref, k);
     return rendered("CAST(" + ref + " AS " + renderType(c) + ")", k);
 }

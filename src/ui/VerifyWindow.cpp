@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -136,6 +137,9 @@ void VerifyWindow::repairAll() {
     for (const DestinationDrift& d : found_)
         if (d.checked)
             codes.push_back(withoutTrailingBlanks(d.code));
+    // The window keeps answering while the repair goes on; nothing in it starts another one meanwhile.
+    setEnabled(false);
+    const auto enable = qScopeGuard([this] { setEnabled(true); });
     showFindings(repair_(codes, deleteExtra));
 }
 
