@@ -1,7 +1,9 @@
 #include "unattended/RunnerCommandLine.h"
 
+#include "app/LogPriority.h"
 #include "app/PasswordFile.h"
 #include "base/AnsiCodec.h"
+#include "db/Error.h"
 
 #include <charconv>
 #include <string_view>
@@ -109,6 +111,20 @@ StartArguments runnerArguments(const std::vector<std::string>& positional,
         arguments.password =
             toAnsi(QString::fromLocal8Bit(resolvePassword(arguments.password, passwordFile).c_str()));
     return arguments;
+}
+
+std::optional<StartArguments> runArguments(const std::vector<std::string>& positional, bool noRetry,
+                                           const std::optional<std::string>& passwordFile) {
+    if (positional.size() < 4 || positional.size() > (noRetry ? 5U : 4U) || positional[3].empty()) {
+        logLine(LogPriority::Failure, runnerUsage());
+        return std::nullopt;
+    }
+    try {
+        return runnerArguments(positional, passwordFile);
+    } catch (const Error& e) {
+        logLine(LogPriority::Failure, std::string("envio-precios-run: ") + e.what());
+        return std::nullopt;
+    }
 }
 
 std::string runnerUsage() {

@@ -39,6 +39,11 @@ struct RunnerCommandLine {
 StartArguments runnerArguments(const std::vector<std::string>& positional,
                                const std::optional<std::string>& passwordFile);
 
+// The same for a send run or a check: four positional arguments, or five when `noRetry` allows the "1";
+// nothing, the usage or the password file's refusal written to standard error, when they cannot serve.
+std::optional<StartArguments> runArguments(const std::vector<std::string>& positional, bool noRetry,
+                                           const std::optional<std::string>& passwordFile);
+
 // What --help prints: the synopsis, the arguments, the options and every exit code.
 std::string runnerUsage();
 

@@ -162,17 +162,10 @@ private:
 } // namespace
 
 int runUnattended(const std::vector<std::string>& args, std::ostream& out, const RunOptions& options) {
-    if (args.size() < 4 || args.size() > 5 || args[3].empty()) {
-        logLine(LogPriority::Failure, runnerUsage());
+    const std::optional<StartArguments> given = runArguments(args, true, options.passwordFile);
+    if (!given)
         return ExitUsage;
-    }
-    StartArguments arguments;
-    try {
-        arguments = runnerArguments(args, options.passwordFile);
-    } catch (const Error& e) {
-        logLine(LogPriority::Failure, std::string("envio-precios-run: ") + e.what());
-        return ExitUsage;
-    }
+    const StartArguments& arguments = *given;
     RunSummary summary;
     summary.started = QDateTime::currentDateTime();
     auto finish = [&](const char* outcome, int exitCode) {

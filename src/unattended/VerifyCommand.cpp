@@ -107,17 +107,10 @@ private:
 } // namespace
 
 int runVerify(const std::vector<std::string>& args, std::ostream& out, const VerifyCommandOptions& options) {
-    if (args.size() != 4 || args[3].empty()) {
-        logLine(LogPriority::Failure, runnerUsage());
+    const std::optional<StartArguments> given = runArguments(args, false, options.passwordFile);
+    if (!given)
         return ExitUsage;
-    }
-    StartArguments arguments;
-    try {
-        arguments = runnerArguments(args, options.passwordFile);
-    } catch (const Error& e) {
-        logLine(LogPriority::Failure, std::string("envio-precios-run: ") + e.what());
-        return ExitUsage;
-    }
+    const StartArguments& arguments = *given;
     std::ostream& progress = options.json ? std::cerr : out;
     try {
         VerifySteps steps(options, progress);
