@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace envio {
 
@@ -223,26 +224,34 @@ int runStatus(const std::vector<std::string>& args, std::ostream& out, const Sta
     if (args.size() < 4 || args.size() > 5 || args[3].empty()) {
         error = "--status necesita SERVIDOR USUARIO CLAVE COMPA\u00d1\u00cdA_ORIGEN [1]";
     } else {
+        std::optional<StartArguments> arguments;
         try {
-            const StartArguments arguments = runnerArguments(args, options.passwordFile);
-            Connection origin("DBEnvio", storedOriginParameters());
-            origin.setParameter("Database", companyLocation(arguments.server, arguments.company));
-            origin.setParameter("User_Name", arguments.user);
-            origin.setParameter("password", arguments.password);
-            // A silent server is given up as a run gives it up, and the check says so in time.
-            origin.setParameter(
-                "NetworkWait",
-                std::to_string(options.networkWait > 0 ? options.networkWait : networkWaitSeconds()));
-            origin.connect();
-            destinations = readStatus(origin, arguments.noRetry);
-            level = judgeStatus(destinations, options.warnAgeMinutes, options.critAgeMinutes);
-        } catch (const LinkSilent& e) {
-            destinations.clear();
-            error = "no se pudieron leer los eventos pendientes: " +
-                    fromAnsi(silenceText(e.host(), e.seconds())).toStdString();
-        } catch (const std::exception& e) {
-            destinations.clear();
-            error = translateFailure(e.what()).toStdString();
+            arguments = runnerArguments(args, options.passwordFile);
+        } catch (const Error& e) {
+            // The check's own words (a password file it cannot read), not the server's: shown as they are.
+            error = e.what();
+        }
+        if (arguments) {
+            try {
+                Connection origin("DBEnvio", storedOriginParameters());
+                origin.setParameter("Database", companyLocation(arguments->server, arguments->company));
+                origin.setParameter("User_Name", arguments->user);
+                origin.setParameter("password", arguments->password);
+                // A silent server is given up as a run gives it up, and the check says so in time.
+                origin.setParameter(
+                    "NetworkWait",
+                    std::to_string(options.networkWait > 0 ? options.networkWait : networkWaitSeconds()));
+                origin.connect();
+                destinations = readStatus(origin, arguments->noRetry);
+                level = judgeStatus(destinations, options.warnAgeMinutes, options.critAgeMinutes);
+            } catch (const LinkSilent& e) {
+                destinations.clear();
+                error = "no se pudieron leer los eventos pendientes: " +
+                        fromAnsi(silenceText(e.host(), e.seconds())).toStdString();
+            } catch (const std::exception& e) {
+                destinations.clear();
+                error = translateFailure(e.what()).toStdString();
+            }
         }
     }
     if (options.json)

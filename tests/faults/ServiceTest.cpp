@@ -124,6 +124,22 @@ TEST_F(ServiceTest, ThePasswordComesFromTheServiceCredentialBeforeTheEnvironment
     EXPECT_EQ(state(sent_), "stamped");
 }
 
+// The check's own refusal (no password to read) is its own Spanish text, not a server's text taken for the
+// code page and prefixed as one.
+TEST_F(ServiceTest, StatusWithoutAPasswordToReadSaysSoInItsOwnWords) {
+    QProcessEnvironment environment = spanish();
+    environment.remove(QStringLiteral("ENVIO_PASSWORD_FILE"));
+    environment.remove(QStringLiteral("CREDENTIALS_DIRECTORY"));
+
+    const Outcome o =
+        runWith(QStringList{QStringLiteral("--status")} + argumentsReadingThePassword(), environment);
+
+    EXPECT_EQ(o.code, 3) << o.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(o.out).startsWith(
+        QStringLiteral("DESCONOCIDO: La clave \"-\" se lee de un archivo: ind\u00edquelo")))
+        << o.out.toStdString();
+}
+
 TEST_F(ServiceTest, UnderTheJournalEveryLineCarriesItsPriority) {
     const QString journal = root_.filePath(QStringLiteral("journal"));
     QFile(journal).open(QIODevice::WriteOnly);
