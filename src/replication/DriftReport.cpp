@@ -65,6 +65,11 @@ std::string oneLine(std::string s) {
     return out;
 }
 
+// "1 fila", "3 filas".
+std::string rowCount(long long rows) {
+    return std::to_string(rows) + (rows == 1 ? " fila" : " filas");
+}
+
 void listKeys(std::string& out, const char* caption, const std::vector<TableKey>& keys) {
     if (keys.empty())
         return;
@@ -82,6 +87,10 @@ void listKeys(std::string& out, const char* caption, const std::vector<TableKey>
 bool DestinationDrift::level() const {
     return checked &&
            std::all_of(tables.begin(), tables.end(), [](const TableDrift& t) { return t.level(); });
+}
+
+std::string DestinationDrift::caption() const {
+    return name.empty() ? code : code + " " + name;
 }
 
 std::string keyCaption(const TableKey& key) {
@@ -152,15 +161,15 @@ std::string driftJson(const std::vector<DestinationDrift>& destinations) {
 std::string driftText(const std::vector<DestinationDrift>& destinations) {
     std::string out;
     for (const DestinationDrift& d : destinations) {
-        out += utf8(text(d.code)) + " " + utf8(text(d.name)) + ": ";
+        out += utf8(text(d.caption())) + ": ";
         if (!d.checked) {
             out += "sin verificar: " + utf8(text(d.error)) + "\n";
             continue;
         }
         out += d.level() ? "igual al origen\n" : "diferente del origen\n";
         for (const TableDrift& t : d.tables) {
-            out += "  " + t.table + ": origen " + std::to_string(t.originRows) + " filas, destino " +
-                   std::to_string(t.destinationRows) + " filas";
+            out += "  " + t.table + ": origen " + rowCount(t.originRows) + ", destino " +
+                   rowCount(t.destinationRows);
             if (!t.error.empty()) {
                 out += "; sin comparar: " + utf8(text(t.error)) + "\n";
                 continue;

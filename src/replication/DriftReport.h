@@ -37,6 +37,8 @@ struct DestinationDrift {
     QDateTime checkedAt;
 
     bool level() const;
+    // Its code and name as people read them ("002 Sucursal Norte"; the code alone when it has no name).
+    std::string caption() const;
 };
 
 // The check's report for programs, as JSON (UTF-8).

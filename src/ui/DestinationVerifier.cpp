@@ -117,9 +117,11 @@ std::vector<DestinationDrift> DestinationVerifier::runOffThread(const VerifyOpti
         if (observer.refused.size() > 5)
             shown << QStringLiteral("… y %1 más (errortarnelo.txt las tiene todas)")
                          .arg(observer.refused.size() - 5);
-        dialogs().error(
-            QStringLiteral("Las compañías destino rechazaron %1 filas:\n").arg(observer.refused.size()) +
-            shown.join(QLatin1Char('\n')));
+        dialogs().error((observer.refused.size() == 1
+                             ? QStringLiteral("Las compañías destino rechazaron 1 fila:\n")
+                             : QStringLiteral("Las compañías destino rechazaron %1 filas:\n")
+                                   .arg(observer.refused.size())) +
+                        shown.join(QLatin1Char('\n')));
     }
     remember(found);
     return found;

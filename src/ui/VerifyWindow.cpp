@@ -125,10 +125,9 @@ void VerifyWindow::repairAll() {
         return;
     }
     const QString question =
-        QStringLiteral(
-            "Se escribirán en las compañías destino %1 filas para dejarlas iguales al origen%2. Las "
-            "filas con un evento pendiente las llevará el envío. ¿Desea reparar?")
-            .arg(rows)
+        QStringLiteral("Se escribirán en las compañías destino %1 para dejarlas iguales al origen%2. Las "
+                       "filas con un evento pendiente las llevará el envío. ¿Desea reparar?")
+            .arg(rows == 1 ? QStringLiteral("1 fila") : QStringLiteral("%1 filas").arg(rows))
             .arg(deleteExtra ? QStringLiteral(", borrando las que sobran en las tablas de precios")
                              : QString());
     if (!dialogs().ask(question))

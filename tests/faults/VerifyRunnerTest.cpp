@@ -124,6 +124,10 @@ TEST_F(VerifyRunnerTest, VerifyReportsRepairLevelsAndTheExitCodesSayWhichAsRunsD
     EXPECT_EQ(
         runProgram({QStringLiteral("--verify"), QStringLiteral("--destination"), QStringLiteral("009")}).code,
         1);
+    const Outcome unknown =
+        runProgram({QStringLiteral("--verify"), QStringLiteral("--destination"), QStringLiteral("999")});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_TRUE(unknown.out.startsWith("999: sin verificar: ")) << unknown.out.toStdString();
     EXPECT_EQ(runProgram({QStringLiteral("--delete-extra")}).code, 64);
 }
 
