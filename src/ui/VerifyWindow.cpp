@@ -53,7 +53,7 @@ VerifyWindow::VerifyWindow(std::vector<DestinationDrift> found, Repair repair, Q
     setObjectName(QStringLiteral("Tfverificacionpr"));
     setWindowTitle(QStringLiteral("Verificación de las compañías destino"));
     setWindowIcon(programIcon());
-    resize(820, 480);
+    resize(820, 560);
 
     captions_ = new QLabel(this);
     captions_->setObjectName(QStringLiteral("destinos"));
@@ -80,7 +80,7 @@ VerifyWindow::VerifyWindow(std::vector<DestinationDrift> found, Repair repair, Q
     layout->addWidget(new QLabel(QStringLiteral("Por tabla:"), this));
     layout->addWidget(tables_, 1);
     layout->addWidget(new QLabel(QStringLiteral("Filas que difieren:"), this));
-    layout->addWidget(keys_, 2);
+    layout->addWidget(keys_, 1);
     layout->addLayout(buttons);
 
     connect(repairButton_, &QPushButton::clicked, this, &VerifyWindow::repairAll);
