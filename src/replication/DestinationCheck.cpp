@@ -211,6 +211,12 @@ DestinationDrift DestinationCheck::check(const DestinationSummary& d) {
     } catch (const LinkLost& lost) {
         drift.error = linkLostText(d.location, lost.what());
         drift.checked = false;
+    } catch (const DatabaseError& refused) {
+        // The server would not give what the check reads (a column it computes and cannot, say): this
+        // destination stays unchecked, in the server's words, and the others are checked all the same.
+        drift.error = refused.what();
+        drift.checked = false;
+        drift.tables.clear();
     }
     return drift;
 }

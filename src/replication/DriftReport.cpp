@@ -53,18 +53,6 @@ std::optional<long long> number(const std::string& s) {
     return n;
 }
 
-// A failure's text on one line: its line ends as blanks.
-std::string oneLine(std::string s) {
-    for (char& c : s)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    std::string out;
-    for (const char c : s)
-        if (c != ' ' || out.empty() || out.back() != ' ')
-            out += c;
-    return out;
-}
-
 // "1 fila", "3 filas".
 std::string rowCount(long long rows) {
     return std::to_string(rows) + (rows == 1 ? " fila" : " filas");
@@ -87,6 +75,17 @@ void listKeys(std::string& out, const char* caption, const std::vector<TableKey>
 bool DestinationDrift::level() const {
     return checked &&
            std::all_of(tables.begin(), tables.end(), [](const TableDrift& t) { return t.level(); });
+}
+
+std::string oneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    std::string out;
+    for (const char c : s)
+        if (c != ' ' || out.empty() || out.back() != ' ')
+            out += c;
+    return out;
 }
 
 std::string DestinationDrift::caption() const {
@@ -163,7 +162,7 @@ std::string driftText(const std::vector<DestinationDrift>& destinations) {
     for (const DestinationDrift& d : destinations) {
         out += utf8(text(d.caption())) + ": ";
         if (!d.checked) {
-            out += "sin verificar: " + utf8(text(d.error)) + "\n";
+            out += "sin verificar: " + utf8(text(oneLine(d.error))) + "\n";
             continue;
         }
         out += d.level() ? "igual al origen\n" : "diferente del origen\n";
@@ -171,7 +170,7 @@ std::string driftText(const std::vector<DestinationDrift>& destinations) {
             out += "  " + t.table + ": origen " + rowCount(t.originRows) + ", destino " +
                    rowCount(t.destinationRows);
             if (!t.error.empty()) {
-                out += "; sin comparar: " + utf8(text(t.error)) + "\n";
+                out += "; sin comparar: " + utf8(text(oneLine(t.error))) + "\n";
                 continue;
             }
             out += t.level() ? (t.inTransit.empty() ? "; iguales\n" : "; iguales salvo lo que va en camino\n")

@@ -82,6 +82,12 @@ std::vector<DestinationDrift> verifyDestinations(RunPlan plan, const VerifyOptio
                             linkLostText(d.location, silent ? silenceText(silent->host(), silent->seconds())
                                                             : lost.what());
                         journal.error(drift.error);
+                    } catch (const DatabaseError& refused) {
+                        // Not a row the destination refused (those are journaled and passed over) but the
+                        // repair itself: this destination is left as it is, the others are served.
+                        drift.checked = false;
+                        drift.error = refused.what();
+                        journal.error(drift.error);
                     }
                 }
                 results[i] = std::move(drift);

@@ -74,7 +74,7 @@ std::vector<std::vector<Value>> findingsByKey(const std::vector<DestinationDrift
 QString findingCaption(const DestinationDrift& d) {
     QString caption = fromAnsi(d.caption()) + QStringLiteral(": ");
     if (!d.checked)
-        return caption + QStringLiteral("sin verificar: ") + fromAnsi(d.error);
+        return caption + QStringLiteral("sin verificar: ") + fromAnsi(oneLine(d.error));
     return caption + (d.level() ? QStringLiteral("igual al origen") : QStringLiteral("diferente del origen"));
 }
 

@@ -37,7 +37,7 @@ public:
     void destinationChecked(const DestinationDrift& d) override {
         const std::lock_guard guard(lock_);
         out_ << "  " << utf8(d.caption()) << ": "
-             << (!d.checked  ? "sin verificar: " + utf8(d.error)
+             << (!d.checked  ? "sin verificar: " + utf8(oneLine(d.error))
                  : d.level() ? std::string("igual al origen")
                              : std::string("diferente del origen"))
              << std::endl;

@@ -259,6 +259,36 @@ TEST_F(VerifyTest, EveryKindOfDriftIsFoundExactlyAndWhatIsInTransitIsSetApart) {
                              [](const std::string& l) { return l.rfind("Reparaci", 0) == 0; }));
 }
 
+// A destination whose server refuses the check's reading (here a column it computes with a division by
+// zero) is told with the server's words; the others are checked and repaired all the same.
+TEST_F(VerifyTest, ADestinationWhoseServerRefusesTheReadingDoesNotStopTheOthers) {
+    makeOrigin();
+    origin().run(fullArticle("V-0", "Uno") +
+                 ";\nINSERT INTO PRECIOS_ARTICULO (LIPR_COD, ARTI_COD, PRAR_FIJO) "
+                 "VALUES (1, 'V-0', 12)");
+    TestDatabase& refusing = addDestination("002", "Norte");
+    refusing.run("ALTER TABLE PRECIOS_ARTICULO DROP PRAR_MARGEN");
+    refusing.run("ALTER TABLE PRECIOS_ARTICULO ADD PRAR_MARGEN COMPUTED BY (PRAR_FIJO / 0)");
+    refusing.run(fullArticle("V-0", "Uno") +
+                 ";\nINSERT INTO PRECIOS_ARTICULO (LIPR_COD, ARTI_COD, PRAR_FIJO) VALUES (1, 'V-0', 1)");
+    addDestination("003", "Sur");
+
+    for (const bool repairing : {false, true}) {
+        VerifyOptions options;
+        options.repair = repairing;
+        const auto result = check(options);
+        ASSERT_EQ(result.size(), 2U);
+        EXPECT_FALSE(result[0].checked) << repairing;
+        EXPECT_NE(result[0].error.find("divide by zero"), std::string::npos) << result[0].error;
+        EXPECT_NE(driftText(result).find("002 Norte: sin verificar: SQL Server Error: arithmetic exception, "
+                                         "numeric overflow, or string truncation Integer divide by zero."),
+                  std::string::npos)
+            << driftText(result);
+        EXPECT_TRUE(result[1].checked) << result[1].error;
+        EXPECT_EQ(result[1].level(), repairing) << driftText(result);
+    }
+}
+
 TEST_F(VerifyTest, RepairBringsItLevelJournalsEveryRowAndNeverDeletesAnArticle) {
     TestDatabase& destination = levelPair();
     destination.runFixture("company_triggers.sql");
