@@ -6,10 +6,12 @@
 #include "faults/RunnerFixture.h"
 #include "replication/VerifyRun.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QSettings>
 
 using namespace envio;
 using namespace envio::test;
@@ -57,6 +59,42 @@ TEST_F(VerifyNetworkTest, ACheckOfALevelBranchSendsAsManyMessagesWhateverItsSize
     // A fetch may be split or joined by the client library: a message or two either way.
     EXPECT_LE(large, small + 2);
     EXPECT_LT(small, 40);
+}
+
+// A branch whose link freezes in the middle of a load is given up within the network wait (and the wait for
+// a locked row a write may make), in words that say so, and the other branch is loaded all the same.
+TEST_F(VerifyNetworkTest, ALoadWhoseLinkFreezesEndsWithinTheNetworkWaitAndTheOthersAreLoaded) {
+    {
+        QSettings settings(install_.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("EsperaBloqueo"), 1);
+    }
+    TcpProxy relay;
+    makeServerOrigin();
+    origin().run(rows(0, 300));
+    addServerDestination("002", "Norte", {}, &relay);
+    addServerDestination("003", "Sur");
+    connectThrough(nullptr);
+    struct FreezeAtFirstBlock : VerifyObserver {
+        TcpProxy* relay = nullptr;
+        void repairProgress(const DestinationSummary& d, const RepairProgress&) override {
+            if (d.code == "002")
+                relay->silence();
+        }
+    } observer;
+    observer.relay = &relay;
+    VerifyOptions repair;
+    repair.repair = true;
+    QElapsedTimer clock;
+    clock.start();
+
+    const auto result = verifyDestinations(planRun(session_, false, 1, 2), repair, observer);
+
+    EXPECT_LT(clock.elapsed(), 20000);
+    ASSERT_EQ(result.size(), 2U);
+    EXPECT_FALSE(result[0].checked);
+    EXPECT_NE(result[0].error.find("2 segundos"), std::string::npos) << result[0].error;
+    EXPECT_TRUE(result[1].level()) << driftText(result);
+    relay.speak();
 }
 
 class VerifyRunnerTest : public RunnerTest {
