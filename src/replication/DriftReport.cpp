@@ -199,10 +199,16 @@ bool writeDriftMetrics(const std::vector<DestinationDrift>& destinations, const 
     std::string level = "# HELP envio_precios_destination_level Whether the destination held exactly the "
                         "origin's rows at the last check (1), or not or could not be checked (0).\n"
                         "# TYPE envio_precios_destination_level gauge\n";
+    std::string checked = "# HELP envio_precios_destination_checked Whether the last check reached the "
+                          "destination and compared every table (1) or not (0).\n"
+                          "# TYPE envio_precios_destination_checked gauge\n";
     for (const DestinationDrift& d : destinations) {
         const std::string labels =
             "destination=\"" + labelValue(d.code) + "\",name=\"" + labelValue(d.name) + "\"";
         level += "envio_precios_destination_level{" + labels + "} " + (d.level() ? "1" : "0") + "\n";
+        const bool compared = d.checked && std::all_of(d.tables.begin(), d.tables.end(),
+                                                       [](const TableDrift& t) { return t.error.empty(); });
+        checked += "envio_precios_destination_checked{" + labels + "} " + (compared ? "1" : "0") + "\n";
         for (const TableDrift& t : d.tables) {
             const std::pair<const char*, std::size_t> kinds[] = {
                 {"missing", t.missing.size()}, {"extra", t.extra.size()}, {"different", t.different.size()}};
@@ -212,6 +218,7 @@ bool writeDriftMetrics(const std::vector<DestinationDrift>& destinations, const 
         }
     }
     out += level;
+    out += checked;
     out += "# HELP envio_precios_verify_timestamp_seconds When the last check of the destinations ended.\n"
            "# TYPE envio_precios_verify_timestamp_seconds gauge\nenvio_precios_verify_timestamp_seconds " +
            machine::seconds(at.toMSecsSinceEpoch()) + "\n";

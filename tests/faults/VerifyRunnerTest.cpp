@@ -159,9 +159,18 @@ TEST_F(VerifyRunnerTest, VerifyReportsRepairLevelsAndTheExitCodesSayWhichAsRunsD
         runProgram({QStringLiteral("--verify"), QStringLiteral("--destination"), QStringLiteral("002")});
     EXPECT_EQ(level.code, 0) << level.out.toStdString() << level.err.toStdString();
     EXPECT_TRUE(level.out.contains("002 Sucursal Norte: igual al origen")) << level.out.toStdString();
-    EXPECT_EQ(
-        runProgram({QStringLiteral("--verify"), QStringLiteral("--destination"), QStringLiteral("009")}).code,
-        1);
+    // An unreachable branch is not level, and the metrics tell it from one found different.
+    EXPECT_EQ(runProgram({QStringLiteral("--verify"), QStringLiteral("--metrics"), metrics,
+                          QStringLiteral("--destination"), QStringLiteral("009"),
+                          QStringLiteral("--destination"), QStringLiteral("002")})
+                  .code,
+              1);
+    const QByteArray unreachable = Installation::contents(metrics);
+    for (const char* series : {"envio_precios_destination_level{destination=\"009\",name=\"\"} 0\n",
+                               "envio_precios_destination_checked{destination=\"009\",name=\"\"} 0\n",
+                               "envio_precios_destination_checked{destination=\"002\",name=\"Sucursal "
+                               "Norte\"} 1\n"})
+        EXPECT_TRUE(unreachable.contains(series)) << series << unreachable.toStdString();
     const Outcome unknown =
         runProgram({QStringLiteral("--verify"), QStringLiteral("--destination"), QStringLiteral("999")});
     EXPECT_EQ(unknown.code, 1);
