@@ -13,10 +13,12 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
+#include <QLocale>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QWidget>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -38,13 +40,18 @@ public:
         });
     }
     void repairProgress(const DestinationSummary& d, const RepairProgress& p) override {
+        const QLocale regional = QLocale::system();
         QString text = QStringLiteral("Reparando %1: %2 de %3 filas")
                            .arg(fromAnsi(d.name.empty() ? d.code : d.name))
-                           .arg(p.done)
-                           .arg(p.total);
-        if (p.rowsPerSecond > 0 && p.done < p.total)
-            text += QStringLiteral(", faltan %1 s")
-                        .arg(static_cast<long long>((p.total - p.done) / p.rowsPerSecond));
+                           .arg(regional.toString(p.done))
+                           .arg(regional.toString(p.total));
+        if (p.rowsPerSecond > 0) {
+            text += QStringLiteral(", %1 filas/s").arg(regional.toString(std::llround(p.rowsPerSecond)));
+            if (p.done < p.total)
+                text +=
+                    QStringLiteral(", faltan %1 s")
+                        .arg(regional.toString(static_cast<long long>((p.total - p.done) / p.rowsPerSecond)));
+        }
         post([this, text, done = p.done, total = p.total] {
             caption_.setText(text);
             bar_.setMaximum(static_cast<int>(std::min<long long>(total, 1 << 30)));
