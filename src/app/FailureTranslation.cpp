@@ -1,6 +1,7 @@
 #include "app/FailureTranslation.h"
 
 #include "base/AnsiCodec.h"
+#include "db/Error.h"
 
 #include <optional>
 #include <string_view>
@@ -84,6 +85,14 @@ QString translateFailure(const std::string& message) {
     }
 
     return QStringLiteral("Se presento el siguiente error: ") + fromAnsi(text);
+}
+
+QString translateFailure(const std::exception& failure) {
+    if (const auto* silent = dynamic_cast<const LinkSilent*>(&failure))
+        return QStringLiteral("El servidor %1 no respondi\u00f3 en %2 segundos.")
+            .arg(fromAnsi(silent->host()))
+            .arg(silent->seconds());
+    return translateFailure(failure.what());
 }
 
 } // namespace envio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <string>
 
 namespace envio {
@@ -11,5 +12,8 @@ namespace envio {
 // permission the user lacks, with the server's own text after the explanation. Every other failure is shown
 // whole after a Spanish prefix.
 QString translateFailure(const std::string& message);
+// The same for a failure as it was raised: a server that was found and then said nothing within the network
+// wait is told as such ("El servidor … no respondió en N segundos."), not as one that cannot be found.
+QString translateFailure(const std::exception& failure);
 
 } // namespace envio

@@ -3,6 +3,7 @@
 #include "app/InstallDirectory.h"
 
 #include <QSettings>
+#include <atomic>
 
 namespace envio {
 
@@ -16,6 +17,9 @@ int wholeSetting(const QString& name, int fallback, int least, int most) {
     return ok && value >= least && value <= most ? value : fallback;
 }
 
+// The command line's network wait, when it gave one.
+std::atomic<int> networkWaitOverride{0};
+
 } // namespace
 
 int lockWaitSeconds() {
@@ -23,7 +27,13 @@ int lockWaitSeconds() {
 }
 
 int networkWaitSeconds() {
+    if (const int set = networkWaitOverride.load(); set > 0)
+        return set;
     return wholeSetting(QStringLiteral("EsperaRed"), 30, 1, 3600);
+}
+
+void setNetworkWaitOverride(int seconds) {
+    networkWaitOverride = seconds;
 }
 
 int eventsPerGroup() {

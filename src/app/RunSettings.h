@@ -15,6 +15,9 @@ int sendLanes();
 // "EsperaRed" of the same settings file, 30 when absent or not a whole number from 1 to 3600. It bounds the
 // attachment and every later exchange; a statement that may wait on a locked row gets EsperaBloqueo more.
 int networkWaitSeconds();
+// The program's command line may set that wait for the whole process (envio-precios-run --network-wait):
+// networkWaitSeconds() then gives `seconds` for every server, the login's included. 0 lifts it.
+void setNetworkWaitOverride(int seconds);
 
 // How many of a destination's events a send run applies together, in one message to its server: the value
 // "EventosPorGrupo" of the same settings file, 100 when absent or not a whole number from 1 to 100. With 1

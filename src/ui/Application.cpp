@@ -72,13 +72,8 @@ void Application::showUnhandledFailure(std::exception_ptr failure) {
         // Already reported by whoever raised it.
     } catch (const OperatorError& e) {
         dialogs().message(fromAnsi(e.what()));
-    } catch (const LinkSilent& e) {
-        // Not a server that cannot be found: one that was found and then said nothing.
-        dialogs().message(QStringLiteral("El servidor %1 no respondió en %2 segundos.")
-                              .arg(fromAnsi(e.host()))
-                              .arg(e.seconds()));
     } catch (const std::exception& e) {
-        dialogs().message(translateFailure(e.what()));
+        dialogs().message(translateFailure(e));
     } catch (...) {
         dialogs().message(translateFailure("Unknown failure"));
     }

@@ -223,7 +223,7 @@ int runUnattended(const std::vector<std::string>& args, std::ostream& out, const
         return finish("failed", ExitFailed);
     } catch (const std::exception& e) {
         summary.error = e.what();
-        dialogs().message(translateFailure(e.what()));
+        dialogs().message(translateFailure(e));
         return finish("failed", ExitFailed);
     }
     return finish("failed", ExitFailed);

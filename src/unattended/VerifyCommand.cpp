@@ -139,7 +139,7 @@ int runVerify(const std::vector<std::string>& args, std::ostream& out, const Ver
         dialogs().message(fromAnsi(e.what()));
         return ExitFailed;
     } catch (const std::exception& e) {
-        dialogs().message(translateFailure(e.what()));
+        dialogs().message(translateFailure(e));
         return ExitFailed;
     }
 }

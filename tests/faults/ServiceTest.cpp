@@ -297,6 +297,27 @@ TEST_F(ServiceTest, StatusOfAnOriginWhoseServerIsSilentEndsUnknownInTime) {
     EXPECT_TRUE(o.out.contains("2 segundos")) << o.out.toStdString();
 }
 
+// A send run and a check whose origin's server stays silent from the start (the login included) give it up
+// within the command line's network wait, and say it was silent, not that it could not be found.
+TEST_F(ServiceTest, RunsWhoseOriginServerIsSilentEndInTimeAndSaySo) {
+    TcpProxy silent;
+    silent.silence();
+    const QStringList args = arguments(silent.through(root_.path().toStdString()), "001");
+    for (const QStringList& mode : {QStringList{}, QStringList{QStringLiteral("--verify")}}) {
+        QElapsedTimer clock;
+        clock.start();
+
+        const Outcome o =
+            runWith(mode + QStringList{QStringLiteral("--network-wait"), QStringLiteral("2")} + args);
+
+        EXPECT_EQ(o.code, 1) << mode.join(' ').toStdString();
+        EXPECT_LT(clock.elapsed(), 20000) << mode.join(' ').toStdString();
+        EXPECT_TRUE(
+            QString::fromUtf8(o.out + o.err).contains(QStringLiteral("no respondi\u00f3 en 2 segundos")))
+            << o.out.toStdString() << o.err.toStdString();
+    }
+}
+
 TEST_F(ServiceTest, StatusCallsAnUndatedPendingEventCriticalWhateverTheThresholds) {
     origin().run("UPDATE REPLICA_EVENTOS SET RPEV_FECREG = NULL WHERE RPEV_ID = " + std::to_string(refused_));
 

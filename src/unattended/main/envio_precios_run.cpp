@@ -1,5 +1,6 @@
 #include "app/JournalOutput.h"
 #include "app/LogPriority.h"
+#include "app/RunSettings.h"
 #include "app/StopRequest.h"
 #include "unattended/RunnerCommandLine.h"
 #include "unattended/StatusCheck.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
         // A monitoring plugin says UNKNOWN for a command line it does not understand.
         return line.status ? int{envio::StatusUnknown} : int{envio::ExitUsage};
     }
+    // Every server of this process, the login's included, is given up after the command line's wait.
+    if (line.networkWait > 0)
+        envio::setNetworkWaitOverride(line.networkWait);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Envio precios"));
     if (line.status) {
