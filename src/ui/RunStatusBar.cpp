@@ -41,13 +41,17 @@ RunStatusBar::RunStatusBar(QWidget* parent)
 
 void RunStatusBar::setVerified(const std::vector<DestinationDrift>& destinations) {
     int level = 0;
+    int different = 0;
+    int unchecked = 0;
     QDateTime latest;
     QStringList tip;
     for (const DestinationDrift& d : destinations) {
         level += d.level() ? 1 : 0;
+        different += d.checked && !d.level() ? 1 : 0;
+        unchecked += d.checked ? 0 : 1;
         if (d.checkedAt.isValid() && (!latest.isValid() || d.checkedAt > latest))
             latest = d.checkedAt;
-        QString line = fromAnsi(d.code) + QLatin1Char(' ') + fromAnsi(d.name) + QStringLiteral(": ") +
+        QString line = fromAnsi(d.caption()) + QStringLiteral(": ") +
                        (!d.checked  ? QStringLiteral("sin verificar")
                         : d.level() ? QStringLiteral("igual al origen")
                                     : QStringLiteral("diferente del origen"));
@@ -56,10 +60,12 @@ void RunStatusBar::setVerified(const std::vector<DestinationDrift>& destinations
                     QLatin1Char(')');
         tip << line;
     }
-    const int others = static_cast<int>(destinations.size()) - level;
-    QString text = QStringLiteral("Verificadas: %1 iguales").arg(level);
-    if (others > 0)
-        text += QStringLiteral(", %1 no").arg(others);
+    // "Verificadas: 2 iguales, 1 diferente, 1 sin verificar"
+    QString text = QStringLiteral("Verificadas: %1 %2").arg(level).arg(level == 1 ? "igual" : "iguales");
+    if (different > 0)
+        text += QStringLiteral(", %1 %2").arg(different).arg(different == 1 ? "diferente" : "diferentes");
+    if (unchecked > 0)
+        text += QStringLiteral(", %1 sin verificar").arg(unchecked);
     if (latest.isValid())
         text += QStringLiteral(" (") + QLocale::system().toString(latest.time(), QLocale::ShortFormat) +
                 QLatin1Char(')');

@@ -55,7 +55,7 @@ TEST(VerifyFromTheMainWindow, TheFindingsOpenInTheirWindowAndTheStatusBarKeepsTh
     const QLabel* verified =
         window.controls().statusBar->findChild<QLabel*>(QStringLiteral("statusVerified"));
     EXPECT_FALSE(verified->isHidden());
-    EXPECT_TRUE(verified->text().startsWith(QStringLiteral("Verificadas: 0 iguales, 1 no")))
+    EXPECT_TRUE(verified->text().startsWith(QStringLiteral("Verificadas: 0 iguales, 1 diferente")))
         << verified->text().toStdString();
     EXPECT_TRUE(verified->toolTip().contains(QStringLiteral("002 Sucursal Norte: diferente del origen")));
     EXPECT_TRUE(window.controls().sendButton->isEnabled()) << "the controls come back after the check";
