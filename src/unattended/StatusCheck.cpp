@@ -117,11 +117,16 @@ void printTable(std::ostream& out, const std::vector<DestinationStatus>& destina
         if (ageRank(d) >= 0 && (!oldest || ageRank(d) > ageRank(*oldest)))
             oldest = &d;
     }
-    QString head = levelWord(level) + QStringLiteral(": ") + QString::number(destinations.size()) +
-                   QStringLiteral(" compa\u00f1\u00edas destino, ") + QString::number(pending) +
-                   QStringLiteral(" eventos pendientes");
+    QString head =
+        levelWord(level) + QStringLiteral(": ") + QString::number(destinations.size()) +
+        (destinations.size() == 1 ? QStringLiteral(" compa\u00f1\u00eda destino, ")
+                                  : QStringLiteral(" compa\u00f1\u00edas destino, ")) +
+        QString::number(pending) +
+        (pending == 1 ? QStringLiteral(" evento pendiente") : QStringLiteral(" eventos pendientes"));
     if (ignored > 0)
-        head += QStringLiteral(" y %1 ignorados (ning\u00fan env\u00edo los manda)").arg(ignored);
+        head += (ignored == 1
+                     ? QStringLiteral(" y 1 ignorado (ning\u00fan env\u00edo lo manda)")
+                     : QStringLiteral(" y %1 ignorados (ning\u00fan env\u00edo los manda)").arg(ignored));
     if (oldest)
         head += QStringLiteral("; el m\u00e1s antiguo, de ") + fromAnsi(oldest->code) +
                 QStringLiteral(", tiene ") + ageText(oldest->figures->pending, oldest->read);

@@ -256,7 +256,7 @@ TEST_F(ServiceTest, StatusGivesEachDestinationsFiguresAndExitsByTheAgeOfTheOldes
     EXPECT_EQ(warning.code, 1) << warning.out.toStdString();
     EXPECT_TRUE(QString::fromUtf8(warning.out)
                     .startsWith(QStringLiteral(
-                        "AVISO: 2 compa\u00f1\u00edas destino, 2 eventos pendientes y 1 ignorados")))
+                        "AVISO: 2 compa\u00f1\u00edas destino, 2 eventos pendientes y 1 ignorado (")))
         << warning.out.toStdString();
     EXPECT_TRUE(warning.out.contains("Lista rechazada")) << warning.out.toStdString();
 }
