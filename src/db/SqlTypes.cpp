@@ -70,15 +70,7 @@ template <int Precision> void describeInteger(const XSQLVAR& var, Column& c) {
 }
 
 void describeFloat(const XSQLVAR& var, Column& c) {
-    const int scale = -var.sqlscale;
-    if (scale > 0) {
-        // A dialect-1 NUMERIC(15..18, s) is stored as a double with a scale.
-        c.scale = scale;
-        c.precision = 15;
-        c.type = FieldType::ExactDecimal;
-    } else {
-        c.type = FieldType::Float;
-    }
+    describeFloating(-var.sqlscale, c);
 }
 
 void describeFixedText(const XSQLVAR& var, Column& c) {
@@ -272,6 +264,17 @@ const SqlType& sqlType(int type) {
         if (e.code == type)
             return e.type;
     return kOther;
+}
+
+void describeFloating(int scale, Column& column) {
+    if (scale > 0) {
+        // A dialect-1 NUMERIC(15..18, s) is stored as a double with a scale.
+        column.scale = scale;
+        column.precision = 15;
+        column.type = FieldType::ExactDecimal;
+    } else {
+        column.type = FieldType::Float;
+    }
 }
 
 } // namespace envio

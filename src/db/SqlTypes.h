@@ -36,4 +36,9 @@ struct SqlType {
 // written as text.
 const SqlType& sqlType(int type);
 
+// Describes a floating-point column with `scale` decimals: with a scale it is a NUMERIC of a dialect 1
+// database kept in a double (an exact decimal of precision 15), without one a float. Both the client
+// library's descriptions and the system tables' are read through it, so that they agree.
+void describeFloating(int scale, Column& column);
+
 } // namespace envio

@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "db/SqlLiteral.h"
+#include "db/SqlTypes.h"
 
 namespace envio {
 
@@ -50,13 +51,7 @@ Column columnOf(const std::vector<Value>& row) {
     case 10: // FLOAT
     case 11: // D_FLOAT
     case 27: // DOUBLE PRECISION; with a scale, a NUMERIC of a dialect 1 database
-        if (scale > 0) {
-            c.scale = scale;
-            c.precision = 15;
-            c.type = FieldType::ExactDecimal;
-        } else {
-            c.type = FieldType::Float;
-        }
+        describeFloating(scale, c);
         break;
     case 14: // CHAR
     case 37: // VARCHAR
