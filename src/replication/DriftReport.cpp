@@ -2,6 +2,7 @@
 
 #include "base/AnsiCodec.h"
 #include "base/MachineNumber.h"
+#include "base/OneLine.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,17 +76,6 @@ void listKeys(std::string& out, const char* caption, const std::vector<TableKey>
 bool DestinationDrift::level() const {
     return checked &&
            std::all_of(tables.begin(), tables.end(), [](const TableDrift& t) { return t.level(); });
-}
-
-std::string oneLine(std::string s) {
-    for (char& c : s)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    std::string out;
-    for (const char c : s)
-        if (c != ' ' || out.empty() || out.back() != ' ')
-            out += c;
-    return out;
 }
 
 std::string DestinationDrift::caption() const {

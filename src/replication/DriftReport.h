@@ -45,8 +45,6 @@ struct DestinationDrift {
 std::string driftJson(const std::vector<DestinationDrift>& destinations);
 // The check's report for people (UTF-8): per destination and table, the rows of each side and the keys.
 std::string driftText(const std::vector<DestinationDrift>& destinations);
-// A failure's text on one line, as a report's line needs it: its line ends as blanks.
-std::string oneLine(std::string text);
 // A key as people read it: its values separated by " / ".
 std::string keyCaption(const TableKey& key);
 // Writes the drift of every destination for the node exporter's textfile collector, whole or not at all.

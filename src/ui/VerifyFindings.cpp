@@ -1,6 +1,7 @@
 #include "ui/VerifyFindings.h"
 
 #include "base/AnsiCodec.h"
+#include "base/OneLine.h"
 
 namespace envio {
 

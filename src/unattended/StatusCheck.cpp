@@ -5,6 +5,7 @@
 #include "app/RunSettings.h"
 #include "app/StartArguments.h"
 #include "base/AnsiCodec.h"
+#include "base/OneLine.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/ParameterList.h"
@@ -76,14 +77,6 @@ const char* levelKey(StatusExit level) {
     return "unknown";
 }
 
-QString oneLine(const std::string& bytes) {
-    QString text = fromAnsi(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(QChar('\r'), QChar(' '));
-    text.replace(QChar('\n'), QChar(' '));
-    return text.trimmed();
-}
-
 QString ageText(const EventTally& t, const QDateTime& read) {
     if (t.count == 0)
         return QStringLiteral("-");
@@ -147,7 +140,7 @@ void printTable(std::ostream& out, const std::vector<DestinationStatus>& destina
                         d.figures ? ageText(d.figures->pending, d.read) : unknown,
                         d.figures ? QString::number(d.figures->ignored.count) : unknown,
                         d.figures ? ageText(d.figures->ignored, d.read) : unknown, stampText(d.lastStamp),
-                        oneLine(d.lastError)});
+                        fromAnsi(oneLine(d.lastError))});
     }
     std::vector<qsizetype> widths(rows.front().size(), 0);
     for (const QStringList& row : rows)

@@ -8,6 +8,7 @@
 #include "app/StartArguments.h"
 #include "app/StopRequest.h"
 #include "base/AnsiCodec.h"
+#include "base/OneLine.h"
 #include "db/Error.h"
 #include "replication/VerifyRun.h"
 #include "unattended/HeadlessOrigin.h"
